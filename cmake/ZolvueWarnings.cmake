@@ -1,0 +1,11 @@
+# zolvue_target_defaults(target): the warning and sanitizer flags every Zolvue target builds with.
+function(zolvue_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion-null)
+  if(ZOLVUE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(ZOLVUE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()

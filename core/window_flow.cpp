@@ -1,0 +1,94 @@
+#include "core/window_flow.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/tip_flag.h"
+
+namespace zolvue::core {
+namespace {
+
+size_t Index(Form form) { return static_cast<size_t>(form) - 1; }
+
+}  // namespace
+
+int TrayCodeFromTwips(float x) {
+  // nearbyint rounds halves to the even neighbour in the default rounding mode.
+  return static_cast<int>(std::nearbyint(x / 15.0f));
+}
+
+std::optional<TrayAction> DecodeTrayCode(float x) {
+  switch (TrayCodeFromTwips(x)) {
+    case kTrayLeftButtonUp: return TrayAction::Restore;
+    case kTrayRightButtonUp: return TrayAction::Menu;
+    default: return std::nullopt;
+  }
+}
+
+WindowFlow::WindowFlow(std::filesystem::path tipDirectory, Quit quit)
+    : tipDirectory_(std::move(tipDirectory)), quit_(std::move(quit)) {}
+
+FlowWindow& WindowFlow::Window(Form form) const { return *windows_[Index(form)]; }
+
+void WindowFlow::Show(Form form) {
+  if (!loaded_[Index(form)]) {
+    // Marked first, so that a Show reached again while Load runs cannot load twice.
+    loaded_[Index(form)] = true;
+    Window(form).Load();
+  }
+  Window(form).Show();
+}
+
+void WindowFlow::Hide(Form form) {
+  if (Window(form).IsVisible()) Window(form).Hide();
+}
+
+bool WindowFlow::IsLoaded(Form form) const { return loaded_[Index(form)]; }
+bool WindowFlow::IsVisible(Form form) const { return Window(form).IsVisible(); }
+
+void WindowFlow::Start() { Show(Form::Splash); }
+
+void WindowFlow::OpenMain() {
+  Show(Form::Main);
+  Hide(Form::Splash);
+}
+
+void WindowFlow::MinimizeToTray() {
+  Hide(Form::Main);
+  if (!TipDismissed(ReadTipFlag(tipDirectory_))) Show(Form::TrayTip);
+}
+
+void WindowFlow::DismissTip() {
+  WriteTipFlag(tipDirectory_, kTipDismissed);
+  Hide(Form::TrayTip);
+}
+
+void WindowFlow::ShowAbout() { Show(Form::About); }
+
+void WindowFlow::CloseAbout() {
+  Hide(Form::About);
+  Show(Form::Main);
+}
+
+void WindowFlow::TrayRestore() { Show(Form::Main); }
+void WindowFlow::TrayMenu() { Show(Form::TrayMenu); }
+
+void WindowFlow::MenuRestore() {
+  Show(Form::Main);
+  Hide(Form::TrayMenu);
+}
+
+void WindowFlow::MenuCancel() { Hide(Form::TrayMenu); }
+
+void WindowFlow::QuitNow() { quit_(); }
+
+void WindowFlow::MainFormMouseMove(float x) {
+  const auto action = DecodeTrayCode(x);
+  if (!action) return;
+  switch (*action) {
+    case TrayAction::Restore: TrayRestore(); break;
+    case TrayAction::Menu: TrayMenu(); break;
+  }
+}
+
+}  // namespace zolvue::core

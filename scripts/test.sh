@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds with warnings as errors and runs every test.
+#   scripts/test.sh              the normal build, in build/
+#   scripts/test.sh --sanitize   AddressSanitizer and UBSan, in build-sanitize/
+# Extra arguments after the options go to ctest (for example -R core).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+options=(-DZOLVUE_WERROR=ON)
+export ZOLVUE_BUILD_DIR=${ZOLVUE_BUILD_DIR:-build}
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  options+=(-DZOLVUE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  export ZOLVUE_BUILD_DIR=build-sanitize
+  # Qt and the browser engine keep caches alive until exit; leaks are not what this run is for.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+fi
+
+bash scripts/setup.sh
+bash scripts/build.sh "${options[@]}"
+
+# Chromium refuses to start as root with its sandbox on; a normal user keeps it.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
+cd "$ZOLVUE_BUILD_DIR"
+# The desktop tests need an X server for the tray; Xvfb gives every run its own.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 "$@"
