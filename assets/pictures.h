@@ -1,0 +1,42 @@
+// Zolvue's pictures: SVG vector art compiled into the program's resources,
+// rendered to pixmaps on demand at the screen's device pixel ratio.
+#pragma once
+
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+#include <QPoint>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace zolvue::assets {
+
+// Every picture name, e.g. "logo", "titlebar", "category/action", "icon", "hand".
+QStringList PictureNames();
+
+// The size a picture is drawn for, in logical pixels; an invalid QSize for an unknown name.
+QSize NaturalSize(QStringView name);
+
+// Resource path of a picture's SVG source (":/pictures/<name>.svg"); empty for an unknown name.
+QString PicturePath(QStringView name);
+
+// The picture at its natural logical size, rendered at natural size x devicePixelRatio with
+// that ratio set, so it paints at its natural size and stays sharp on high-density screens.
+// Cached. A null pixmap for an unknown name.
+QPixmap Picture(QStringView name, qreal devicePixelRatio = 1.0);
+
+// The picture stretched to logicalSize (for stretched backgrounds and buttons), rendered from
+// the vector source rather than scaled from a bitmap. Cached. Null for an unknown name or an
+// empty size.
+QPixmap PictureScaled(QStringView name, QSize logicalSize, qreal devicePixelRatio = 1.0);
+
+// The window icon, with pixmaps of 16, 32, 48, 64, 128 and 256 pixels.
+QIcon WindowIcon();
+
+// The pointing-hand cursor: 32x32, hot spot at the fingertip.
+inline constexpr QPoint kHandHotSpot{12, 1};
+QCursor HandCursor();
+
+}  // namespace zolvue::assets
