@@ -13,6 +13,9 @@
 
 namespace zolvue::assets {
 
+// Pixmaps are made and cached on the calling thread's QPixmapCache: call these from the GUI
+// thread, after the QGuiApplication exists.
+
 // Every picture name, e.g. "logo", "titlebar", "category/action", "icon", "hand".
 QStringList PictureNames();
 
@@ -38,5 +41,14 @@ QIcon WindowIcon();
 // The pointing-hand cursor: 32x32, hot spot at the fingertip.
 inline constexpr QPoint kHandHotSpot{12, 1};
 QCursor HandCursor();
+
+// Plain literal names, as in Picture("logo").
+inline QSize NaturalSize(const char* name) { return NaturalSize(QString::fromLatin1(name)); }
+inline QPixmap Picture(const char* name, qreal devicePixelRatio = 1.0) {
+  return Picture(QString::fromLatin1(name), devicePixelRatio);
+}
+inline QPixmap PictureScaled(const char* name, QSize logicalSize, qreal devicePixelRatio = 1.0) {
+  return PictureScaled(QString::fromLatin1(name), logicalSize, devicePixelRatio);
+}
 
 }  // namespace zolvue::assets

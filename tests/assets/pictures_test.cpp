@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QSet>
@@ -150,6 +152,24 @@ TEST(Pictures, Stretched) {
   EXPECT_EQ(small.devicePixelRatio(), 2.0);
   EXPECT_TRUE(za::PictureScaled(u"back", QSize()).isNull());
   EXPECT_TRUE(za::PictureScaled(u"no-such-picture", QSize(10, 10)).isNull());
+}
+
+TEST(Pictures, LiteralNames) {
+  EXPECT_EQ(za::NaturalSize("logo"), QSize(160, 77));
+  EXPECT_EQ(za::Picture("category/live").size(), QSize(50, 26));
+  EXPECT_EQ(za::PictureScaled("highlight", QSize(657, 27)).size(), QSize(657, 27));
+}
+
+// The words inside the pictures are set in this family; without it they fall back to
+// whatever the system has, or to empty boxes.
+TEST(Pictures, PictureFontIsInstalled) {
+  const QString family = QStringLiteral("Noto Sans CJK SC");
+  ASSERT_TRUE(QFontDatabase::families().contains(family)) << "install fonts-noto-cjk";
+  QFont font(family);
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  for (QChar c : QStringLiteral("动作片粤语漫最小化提示千万高清大片任您点"))
+    EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
 }
 
 TEST(Pictures, UnknownNameGivesNullPixmap) {
