@@ -1,0 +1,51 @@
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+
+#include "assets/pictures.h"
+#include "core/page_table.h"
+#include "platform/qt_desktop.h"
+#include "platform/web_engine.h"
+#include "windows/program.h"
+
+namespace {
+
+// The site root from --site-root, or the built-in one. A bad value is refused whole.
+std::optional<std::string> SiteRoot(const QCommandLineParser& parser, const QCommandLineOption& option) {
+  const std::string text = parser.isSet(option) ? parser.value(option).toStdString() : std::string(zolvue::core::DefaultSiteRoot());
+  auto result = zolvue::core::ParseSiteRoot(text);
+  if (!result.root) std::fprintf(stderr, "zolvue: %s\n", result.error.c_str());
+  return result.root;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Zolvue"));
+  QApplication::setApplicationVersion(QStringLiteral("1.1"));
+  QApplication::setDesktopFileName(QStringLiteral("zolvue"));
+  QApplication::setWindowIcon(zolvue::assets::WindowIcon());
+  // Every window may be hidden while the program lives on in the tray; only QuitNow ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Zolvue, the desktop client of the Zolvue video service"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption siteRootOption(QStringLiteral("site-root"), QStringLiteral("Address of the service (http or https, host, optional port)."),
+                                          QStringLiteral("URL"));
+  parser.addOption(siteRootOption);
+  parser.process(app);
+
+  const auto root = SiteRoot(parser, siteRootOption);
+  if (!root) return 2;
+
+  // The engine is made first so that it is destroyed last, after every page of every window.
+  zolvue::platform::WebEngine engine;
+  zolvue::platform::QtDesktop desktop;
+  zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
+  program.Start();
+  return QApplication::exec();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace zolvue::platform {
+
+// The browser control as the windows use it. Events arrive on the UI thread, always after the
+// call that caused them has returned.
+class Browser : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  // Loads the address into this browser, replacing the current page.
+  virtual void Navigate(const QString& address) = 0;
+  // One step through the history; false when there is nowhere to go.
+  virtual bool GoBack() = 0;
+  virtual bool GoForward() = 0;
+  virtual void Refresh() = 0;
+  virtual void Stop() = 0;
+
+  // The control's width in twips; setting it resizes the control.
+  virtual float Width() const = 0;
+  virtual void SetWidth(float twips) = 0;
+
+  // The top-level document's root-element markup with upper-case tag names, as it stood at the
+  // last DocumentComplete; empty when the load failed or the document has no root element.
+  virtual std::optional<std::string> RootMarkup() const = 0;
+
+  // The widget to place in a window; the window's layout owns its geometry.
+  virtual QWidget* View() = 0;
+
+ signals:
+  // The top-level document finished loading (also after a failed load, with no markup).
+  void DocumentComplete();
+  void DownloadBegin();
+  // Raised when a download ends, whether it succeeded, failed or was stopped.
+  void DownloadComplete();
+};
+
+// Makes browser controls for the windows; tests hand the windows a recording factory.
+class BrowserFactory {
+ public:
+  virtual ~BrowserFactory() = default;
+  virtual std::unique_ptr<Browser> CreateBrowser(QWidget* parent) = 0;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/geometry.h"
+
+class QWidget;
+
+namespace zolvue::platform {
+
+// The desktop services the windows use, behind one interface so that tests can record them.
+class Desktop {
+ public:
+  // Receives a tray event as the main window's form sees it: a mouse move whose x coordinate,
+  // in twips, is the tray's mouse message times 15 (514 left release, 517 right release).
+  using FormMouseMove = std::function<void(float xTwips)>;
+
+  virtual ~Desktop() = default;
+
+  // Adds the notification-area icon with the window icon and the fixed tooltip. Called once; the
+  // icon is never changed or removed.
+  virtual void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) = 0;
+
+  // The caption the taskbar and task switcher show for a window without a title bar.
+  virtual void SetTaskbarCaption(QWidget* window, const QString& caption) = 0;
+
+  // Hands the window to the window manager's move loop, as pressing its title bar would.
+  virtual void DragMove(QWidget* window) = 0;
+
+  // Opens an http or https address in the user's browser. Nothing else is ever started.
+  virtual void LaunchExternal(const QString& address) = 0;
+
+  // Modal boxes captioned "Zolvue": OK only; Yes and No (true for Yes).
+  virtual void ShowNote(QWidget* parent, const QString& text) = 0;
+  virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
+
+  virtual core::ScreenSize ScreenSizeTwips() const = 0;
+  virtual std::filesystem::path ApplicationDirectory() const = 0;
+  virtual std::filesystem::path UserDataDirectory() const = 0;
+
+  // Ends the program at once: no window's close logic runs, but the event loop unwinds so the
+  // browser engine can still write its profile.
+  virtual void QuitNow() = 0;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QWebEngineView;
+
+namespace zolvue::platform {
+
+class WebEngine;
+class WebPage;
+
+// A plain top-level browser window for pages that open new windows, sharing the main profile so
+// that the user stays logged in.
+class PopupWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PopupWindow(WebEngine& engine);
+
+  WebPage* Page() const { return page_; }
+  QWebEngineView* View() const { return view_; }
+
+ private:
+  QWebEngineView* view_;
+  WebPage* page_;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "platform/browser.h"
+
+class QWebEngineProfile;
+class QWebEngineNewWindowRequest;
+
+namespace zolvue::platform {
+
+class PopupWindow;
+
+// Owns the one persistent web profile and everything made on it. It must outlive every browser
+// it creates: pages are released before the profile, so the engine can write cookies and storage.
+class WebEngine : public BrowserFactory {
+ public:
+  // `storageName` names the profile on disk, under the user's data directory.
+  explicit WebEngine(const QString& storageName = QStringLiteral("zolvue"));
+  ~WebEngine() override;
+  WebEngine(const WebEngine&) = delete;
+  WebEngine& operator=(const WebEngine&) = delete;
+
+  std::unique_ptr<Browser> CreateBrowser(QWidget* parent) override;
+
+  QWebEngineProfile* Profile() const { return profile_; }
+
+  // A page asked for a new window (target=_blank, window.open): http and https addresses open
+  // in a plain top-level browser window on the same profile; anything else is refused.
+  void OpenPopup(QWebEngineNewWindowRequest& request);
+
+  // The pop-up windows still open, for tests.
+  QList<PopupWindow*> Popups() const;
+
+ private:
+  QWebEngineProfile* profile_;
+  QList<QPointer<PopupWindow>> popups_;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,83 @@
+#include "platform/web_engine_browser.h"
+
+#include <QWebEngineHistory>
+#include <QWebEngineScript>
+
+#include "core/geometry.h"
+#include "core/update_verdict.h"
+#include "platform/web_page.h"
+
+namespace zolvue::platform {
+namespace {
+
+constexpr auto kRootMarkupScript = "document.documentElement ? document.documentElement.outerHTML : null";
+
+}  // namespace
+
+WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
+    : view_(new QWebEngineView(parent)), page_(new WebPage(engine, this)) {
+  view_->setPage(page_);
+  page_->SetHomeView(view_);
+  // Black behind the page, like the frames around it, so no white flashes between loads.
+  page_->setBackgroundColor(Qt::black);
+  width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
+
+  // Queued, so that every event reaches the window after the call that caused it has returned.
+  connect(page_, &QWebEnginePage::loadStarted, this, [this] {
+    ++loadGeneration_;
+    emit DownloadBegin();
+  }, Qt::QueuedConnection);
+  connect(page_, &QWebEnginePage::loadFinished, this, &WebEngineBrowser::OnLoadFinished, Qt::QueuedConnection);
+}
+
+WebEngineBrowser::~WebEngineBrowser() {
+  // A markup read still under way is answered while the page is destroyed; let it find nothing.
+  ++loadGeneration_;
+  // The page goes before its view and long before the profile.
+  delete page_;
+  delete view_;
+}
+
+void WebEngineBrowser::Navigate(const QString& address) { page_->load(QUrl(address)); }
+
+bool WebEngineBrowser::GoBack() {
+  if (!page_->history()->canGoBack()) return false;
+  page_->history()->back();
+  return true;
+}
+
+bool WebEngineBrowser::GoForward() {
+  if (!page_->history()->canGoForward()) return false;
+  page_->history()->forward();
+  return true;
+}
+
+void WebEngineBrowser::Refresh() { page_->triggerAction(QWebEnginePage::Reload); }
+
+void WebEngineBrowser::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
+
+void WebEngineBrowser::SetWidth(float twips) {
+  width_ = twips;
+  view_->resize(core::TwipsToPixels(twips), view_->height());
+}
+
+void WebEngineBrowser::OnLoadFinished(bool ok) {
+  emit DownloadComplete();
+  if (!ok) {
+    markup_.reset();
+    emit DocumentComplete();
+    return;
+  }
+  const quint64 generation = loadGeneration_;
+  // Read in the application's own script world, where the page's scripts cannot interfere.
+  page_->runJavaScript(QString::fromLatin1(kRootMarkupScript), QWebEngineScript::ApplicationWorld, [this, generation](const QVariant& result) {
+    if (generation != loadGeneration_) return;
+    if (result.typeId() == QMetaType::QString)
+      markup_ = core::NormalizeRootMarkup(result.toString().toStdString());
+    else
+      markup_.reset();
+    emit DocumentComplete();
+  });
+}
+
+}  // namespace zolvue::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QWebEngineView>
+
+#include "platform/browser.h"
+
+namespace zolvue::platform {
+
+class WebEngine;
+class WebPage;
+
+// The browser control on Qt WebEngine.
+class WebEngineBrowser : public Browser {
+  Q_OBJECT
+
+ public:
+  WebEngineBrowser(WebEngine& engine, QWidget* parent);
+  ~WebEngineBrowser() override;
+
+  void Navigate(const QString& address) override;
+  bool GoBack() override;
+  bool GoForward() override;
+  void Refresh() override;
+  void Stop() override;
+  float Width() const override { return width_; }
+  void SetWidth(float twips) override;
+  std::optional<std::string> RootMarkup() const override { return markup_; }
+  QWidget* View() override { return view_; }
+
+  WebPage* Page() const { return page_; }
+
+ private:
+  void OnLoadFinished(bool ok);
+
+  QWebEngineView* view_;
+  WebPage* page_;
+  float width_ = 0;
+  std::optional<std::string> markup_;
+  // Counts loads, so a markup read that returns after the next load has started is dropped.
+  quint64 loadGeneration_ = 0;
+};
+
+}  // namespace zolvue::platform

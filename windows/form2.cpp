@@ -1,0 +1,78 @@
+#include "windows/form2.h"
+
+#include "core/page_table.h"
+#include "platform/browser.h"
+#include "platform/desktop.h"
+#include "windows/form2_skin.h"
+#include "windows/window_placement.h"
+
+namespace zolvue::windows {
+
+Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages,
+             Options options)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      flow_(flow),
+      desktop_(desktop),
+      pages_(pages),
+      skin_(this, kForm2Skin, &browsers) {
+  setWindowTitle(QStringLiteral("Zolvue"));
+  versionTimeout_.setSingleShot(true);
+  versionTimeout_.setInterval(options.versionTimeout);
+
+  connect(&versionTimeout_, &QTimer::timeout, this, [this] {
+    skin_.BrowserControl("WebBrowser1").Stop();
+    Act(core::UpdateVerdict::ConnectionFailed);
+  });
+  connect(&skin_.BrowserControl("WebBrowser1"), &platform::Browser::DocumentComplete, this, &Form2::OnVersionPageComplete);
+
+  skin_.OnClick("Label2", [this] { CheckVersion(); });
+  skin_.OnClick("Label3", [this] { flow_.QuitNow(); });
+  skin_.OnClick("Label4", [this] {
+    desktop_.LaunchExternal(QString::fromStdString(pages_.DownloadPage()));
+    flow_.QuitNow();
+  });
+  skin_.OnClick("Label5", [this] { flow_.OpenMain(); });
+}
+
+void Form2::Load() {
+  const core::Rect picture = skin_.Geometry("Image1");
+  SizeAndCentre(*this, picture.width, picture.height, desktop_.ScreenSizeTwips());
+  CheckVersion();
+  skin_.BrowserControl("WebBrowser2").Navigate(QString::fromStdString(pages_.StatisticsPage()));
+}
+
+void Form2::Show() { ShowAndActivate(*this); }
+
+void Form2::Hide() { hide(); }
+
+void Form2::CheckVersion() {
+  skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.VersionPage()));
+  versionTimeout_.start();
+}
+
+void Form2::OnVersionPageComplete() {
+  versionTimeout_.stop();
+  const auto markup = skin_.BrowserControl("WebBrowser1").RootMarkup();
+  // A document without a root element (a non-HTML answer) is not the service either.
+  Act(markup ? core::ClassifyVersionPage(*markup) : core::UpdateVerdict::ConnectionFailed);
+}
+
+void Form2::Act(core::UpdateVerdict verdict) {
+  switch (verdict) {
+    case core::UpdateVerdict::ConnectionFailed:
+      skin_.SetText("Label1", QStringLiteral("服务器连接失败"));
+      skin_.SetVisible("Label2", true);
+      skin_.SetVisible("Label3", true);
+      break;
+    case core::UpdateVerdict::UpToDate:
+      flow_.OpenMain();
+      break;
+    case core::UpdateVerdict::UpdateAvailable:
+      skin_.SetText("Label1", QStringLiteral("发现有更新"));
+      skin_.SetVisible("Label4", true);
+      skin_.SetVisible("Label5", true);
+      break;
+  }
+}
+
+}  // namespace zolvue::windows

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+
+#include "core/update_verdict.h"
+#include "core/window_flow.h"
+#include "windows/skin.h"
+
+namespace zolvue::core {
+class PageTable;
+}
+namespace zolvue::platform {
+class BrowserFactory;
+class Desktop;
+}  // namespace zolvue::platform
+
+namespace zolvue::windows {
+
+// The start-up window: checks the service's version page, then opens the main window, offers
+// the update, or reports that the server cannot be reached and offers retry and close.
+class Form2 : public QWidget, public core::FlowWindow {
+  Q_OBJECT
+
+ public:
+  struct Options {
+    // A version page that has not completed by then counts as an unreachable server.
+    std::chrono::milliseconds versionTimeout{15000};
+  };
+
+  Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages,
+        Options options);
+
+  void Load() override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override { return isVisible(); }
+
+  Skin& Controls() { return skin_; }
+
+ private:
+  void CheckVersion();
+  void OnVersionPageComplete();
+  void Act(core::UpdateVerdict verdict);
+
+  core::WindowFlow& flow_;
+  platform::Desktop& desktop_;
+  const core::PageTable& pages_;
+  Skin skin_;
+  QTimer versionTimeout_;
+};
+
+}  // namespace zolvue::windows

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "core/page_table.h"
+#include "core/window_flow.h"
+#include "windows/form1.h"
+#include "windows/form2.h"
+
+namespace zolvue::windows {
+
+// The whole program: the window flow and its five windows, on the given desktop and browsers.
+class Program {
+ public:
+  struct Options {
+    Form2::Options splash;
+  };
+
+  Program(platform::Desktop& desktop, platform::BrowserFactory& browsers, core::PageTable pages, Options options);
+  ~Program();
+
+  void Start() { flow_.Start(); }
+
+  core::WindowFlow& Flow() { return flow_; }
+  Form1& Main() { return *main_; }
+  Form2& Splash() { return *splash_; }
+  const core::PageTable& Pages() const { return pages_; }
+
+ private:
+  class PendingWindow;
+
+  core::PageTable pages_;
+  core::WindowFlow flow_;
+  std::unique_ptr<Form1> main_;
+  std::unique_ptr<Form2> splash_;
+  std::unique_ptr<PendingWindow> about_, trayTip_, trayMenu_;
+};
+
+}  // namespace zolvue::windows

@@ -1,0 +1,338 @@
+#include "windows/skin.h"
+
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "assets/pictures.h"
+#include "platform/browser.h"
+
+namespace zolvue::windows {
+
+using core::TwipsToPixels;
+
+struct Skin::Control {
+  const ControlSpec* spec;
+  core::Rect rect;  // twips, relative to the container
+  bool visible;
+  QString text;
+  Surface* container = nullptr;
+  QWidget* widget = nullptr;  // frames and browsers
+  std::unique_ptr<platform::Browser> browser;
+  std::map<Event, Handler> handlers;
+};
+
+// A container's drawing surface: the form's own, or a frame's. It paints the container's
+// windowless controls back to front and routes the mouse to the front-most one under it.
+class Surface : public QWidget {
+ public:
+  Surface(Skin& skin, std::string_view name, QWidget* parent) : QWidget(parent), skin_(skin), name_(name) {
+    setMouseTracking(true);
+  }
+
+  void Adopt(Skin::Control* control) { windowless_.push_back(control); }
+  std::string_view Name() const { return name_; }
+
+  // The front-most visible windowless control at `pos`, or null for the bare surface.
+  Skin::Control* HitTest(QPoint pos) const {
+    for (auto* control : windowless_)
+      if (control->visible && PixelRect(*control).contains(pos)) return control;
+    return nullptr;
+  }
+
+  static QRect PixelRect(const Skin::Control& control) {
+    return QRect(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top), TwipsToPixels(control.rect.width),
+                 TwipsToPixels(control.rect.height));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    for (auto it = windowless_.rbegin(); it != windowless_.rend(); ++it) {
+      const auto& control = **it;
+      if (!control.visible) continue;
+      const QRect rect = PixelRect(control);
+      if (control.spec->kind == Kind::Image) {
+        const QString picture = QString::fromUtf8(control.spec->picture.data(), static_cast<qsizetype>(control.spec->picture.size()));
+        painter.drawPixmap(rect.topLeft(), control.spec->fit == Fit::Natural
+                                               ? assets::Picture(picture, devicePixelRatioF())
+                                               : assets::PictureScaled(picture, rect.size(), devicePixelRatioF()));
+      } else {
+        PaintLabel(painter, control, rect);
+      }
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    pressed_ = HitTest(event->position().toPoint());
+    suppressClick_ = false;
+    Deliver(pressed_, Event::MouseDown, *event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    const auto target = HitTest(event->position().toPoint());
+    const bool click = event->button() == Qt::LeftButton && !suppressClick_ && target == pressed_;
+    suppressClick_ = false;
+    if (click) Deliver(target, Event::Click, *event);
+  }
+
+  // The second press of a double-click raises DblClick instead of MouseDown, and its release
+  // raises no Click.
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    const auto target = HitTest(event->position().toPoint());
+    suppressClick_ = true;
+    if (event->button() == Qt::LeftButton) Deliver(target, Event::DblClick, *event);
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    auto* target = HitTest(event->position().toPoint());
+    setCursor(target && target->spec->handCursor ? assets::HandCursor() : QCursor());
+    Deliver(target, Event::MouseMove, *event);
+  }
+
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(event);
+      const auto* control = HitTest(help->pos());
+      if (control && !control->spec->tooltip.empty())
+        QToolTip::showText(help->globalPos(), QString::fromUtf8(control->spec->tooltip.data(), static_cast<qsizetype>(control->spec->tooltip.size())), this);
+      else
+        QToolTip::hideText();
+      return true;
+    }
+    return QWidget::event(event);
+  }
+
+ private:
+  void Deliver(Skin::Control* target, Event kind, const QMouseEvent& event) {
+    MouseArgs args;
+    args.button = kind == Event::MouseMove ? Qt::NoButton : event.button();
+    args.buttons = event.buttons();
+    args.shift = event.modifiers();
+    const QPointF origin = target ? QPointF(PixelRect(*target).topLeft()) : QPointF();
+    args.x = static_cast<float>((event.position().x() - origin.x()) * core::kTwipsPerPixel);
+    args.y = static_cast<float>((event.position().y() - origin.y()) * core::kTwipsPerPixel);
+    skin_.Raise(target ? target->spec->name : name_, kind, args);
+  }
+
+  static void PaintLabel(QPainter& painter, const Skin::Control& control, QRect rect) {
+    const auto& spec = *control.spec;
+    if (spec.background) painter.fillRect(rect, QColor(spec.background->red, spec.background->green, spec.background->blue));
+    painter.setFont(FontFor(spec.font));
+    painter.setPen(spec.color ? QColor(spec.color->red, spec.color->green, spec.color->blue) : QColor(Qt::black));
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, control.text);
+  }
+
+  Skin& skin_;
+  std::string_view name_;
+  std::vector<Skin::Control*> windowless_;  // front to back
+  Skin::Control* pressed_ = nullptr;
+  bool suppressClick_ = false;
+};
+
+QFont FontFor(const FontSpec& spec) {
+  QFont font;
+  switch (spec.face) {
+    case Face::Default:
+    case Face::HeiTi:
+      font.setFamilies({QStringLiteral("SimHei"), QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC")});
+      break;
+    case Face::SongTi:
+      font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+      break;
+    case Face::MiniJianYiHei:
+      font.setFamilies({QStringLiteral("迷你简艺黑"), QStringLiteral("Noto Sans CJK SC")});
+      break;
+  }
+  // Points at the skin's 96 dots per inch, so text keeps its size against the twip layout.
+  font.setPixelSize(static_cast<int>(std::lround(spec.points * 96.0f / 72.0f)));
+  font.setBold(spec.bold);
+  return font;
+}
+
+Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers) : form_(form) {
+  root_ = new Surface(*this, kFormSurface, form);
+  // The form's own surface always fills the form, whatever size the window is given.
+  auto* layout = new QVBoxLayout(form);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(root_);
+  std::map<std::string_view, Surface*> surfaces{{kFormSurface, root_}, {std::string_view{}, root_}};
+
+  for (const auto& spec : table) {
+    auto control = std::make_unique<Control>();
+    control->spec = &spec;
+    control->rect = {spec.left, spec.top, spec.width, spec.height};
+    control->visible = spec.visible;
+    control->text = QString::fromUtf8(spec.text.data(), static_cast<qsizetype>(spec.text.size()));
+    byName_.emplace(std::string(spec.name), control.get());
+    controls_.push_back(std::move(control));
+  }
+  // Frames first, so that controls can find their container whatever the row order.
+  for (auto& control : controls_) {
+    if (control->spec->kind != Kind::Frame) continue;
+    auto* surface = new Surface(*this, control->spec->name, root_);
+    if (const auto& bg = control->spec->background) {
+      surface->setAutoFillBackground(true);
+      QPalette palette = surface->palette();
+      palette.setColor(QPalette::Window, QColor(bg->red, bg->green, bg->blue));
+      surface->setPalette(palette);
+    }
+    control->widget = surface;
+    surfaces[control->spec->name] = surface;
+  }
+  for (auto& control : controls_) {
+    const auto& spec = *control->spec;
+    const auto found = surfaces.find(spec.container);
+    if (found == surfaces.end()) throw std::logic_error("unknown container " + std::string(spec.container));
+    control->container = found->second;
+    switch (spec.kind) {
+      case Kind::Frame:
+        control->widget->setParent(control->container);
+        break;
+      case Kind::Browser:
+        if (!browsers) throw std::logic_error("a browser control needs a browser factory");
+        control->browser = browsers->CreateBrowser(control->container);
+        control->widget = control->browser->View();
+        if (control->widget) control->widget->setParent(control->container);
+        break;
+      case Kind::Image:
+        if (spec.fit == Fit::Natural) {
+          const QSize natural = assets::NaturalSize(QString::fromUtf8(spec.picture.data(), static_cast<qsizetype>(spec.picture.size())));
+          control->rect.width = static_cast<float>(natural.width()) * core::kTwipsPerPixel;
+          control->rect.height = static_cast<float>(natural.height()) * core::kTwipsPerPixel;
+        }
+        control->container->Adopt(control.get());
+        break;
+      case Kind::Label:
+        if (spec.autoSize) {
+          const QFontMetrics metrics(FontFor(spec.font));
+          control->rect.width = static_cast<float>(metrics.horizontalAdvance(control->text)) * core::kTwipsPerPixel;
+          control->rect.height = static_cast<float>(metrics.height()) * core::kTwipsPerPixel;
+        }
+        control->container->Adopt(control.get());
+        break;
+    }
+  }
+  // Windowed controls: the later raised lies in front, so raise from the back of the table.
+  for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+    auto& control = **it;
+    if (!control.widget) continue;
+    Relayout(control);
+    control.widget->raise();
+  }
+}
+
+Skin::~Skin() = default;
+
+Skin::Control& Skin::Find(std::string_view name) const {
+  const auto found = byName_.find(name);
+  if (found == byName_.end()) throw std::logic_error("no control named " + std::string(name));
+  return *found->second;
+}
+
+void Skin::Relayout(Control& control) {
+  if (control.widget) {
+    control.widget->setGeometry(Surface::PixelRect(control));
+    control.widget->setVisible(control.visible);
+  } else {
+    control.container->update();
+  }
+}
+
+void Skin::On(std::string_view control, Event event, Handler handler) {
+  if (control == kFormSurface) {
+    formHandlers_[event] = std::move(handler);
+    return;
+  }
+  Find(control).handlers[event] = std::move(handler);
+}
+
+void Skin::OnClick(std::string_view control, std::function<void()> handler) {
+  On(control, Event::Click, [handler = std::move(handler)](const MouseArgs&) { handler(); });
+}
+
+void Skin::OnDblClick(std::string_view control, std::function<void()> handler) {
+  On(control, Event::DblClick, [handler = std::move(handler)](const MouseArgs&) { handler(); });
+}
+
+void Skin::Raise(std::string_view control, Event event, const MouseArgs& args) const {
+  const auto& handlers = control == kFormSurface ? formHandlers_ : Find(control).handlers;
+  const auto found = handlers.find(event);
+  if (found != handlers.end()) found->second(args);
+}
+
+bool Skin::Visible(std::string_view control) const { return Find(control).visible; }
+
+void Skin::SetVisible(std::string_view control, bool visible) {
+  auto& found = Find(control);
+  if (found.visible == visible) return;
+  found.visible = visible;
+  Relayout(found);
+}
+
+QString Skin::Text(std::string_view control) const { return Find(control).text; }
+
+void Skin::SetText(std::string_view control, const QString& text) {
+  auto& found = Find(control);
+  found.text = text;
+  if (found.spec->autoSize) {
+    const QFontMetrics metrics(FontFor(found.spec->font));
+    found.rect.width = static_cast<float>(metrics.horizontalAdvance(text)) * core::kTwipsPerPixel;
+  }
+  Relayout(found);
+}
+
+core::Rect Skin::Geometry(std::string_view control) const { return Find(control).rect; }
+
+void Skin::SetGeometry(std::string_view control, core::Rect twips) {
+  auto& found = Find(control);
+  const QRect before = Surface::PixelRect(found);
+  found.rect = twips;
+  Relayout(found);
+  if (!found.widget) found.container->update(before);
+}
+
+platform::Browser& Skin::BrowserControl(std::string_view control) const {
+  auto& found = Find(control);
+  if (!found.browser) throw std::logic_error(std::string(control) + " is no browser");
+  return *found.browser;
+}
+
+QWidget* Skin::Widget(std::string_view control) const {
+  if (control == kFormSurface) return root_;
+  return Find(control).widget;
+}
+
+QRect Skin::PixelRect(std::string_view control) const {
+  if (control == kFormSurface) return form_->rect();
+  const auto& found = Find(control);
+  QRect rect = Surface::PixelRect(found);
+  rect.translate(found.container->mapTo(form_, QPoint(0, 0)));
+  return rect;
+}
+
+std::string Skin::ControlAt(QPoint formPixel) const {
+  QWidget* child = root_->childAt(root_->mapFrom(form_, formPixel));
+  // Walk up to the nearest of our surfaces; a browser's inner widgets count as the browser.
+  for (QWidget* w = child; w && w != root_; w = w->parentWidget()) {
+    for (const auto& control : controls_) {
+      if (control->widget != w) continue;
+      if (control->spec->kind == Kind::Browser) return std::string(control->spec->name);
+      auto* surface = static_cast<Surface*>(w);
+      const auto* hit = surface->HitTest(surface->mapFrom(form_, formPixel));
+      return std::string(hit ? hit->spec->name : surface->Name());
+    }
+  }
+  const auto* hit = root_->HitTest(root_->mapFrom(form_, formPixel));
+  return std::string(hit ? hit->spec->name : kFormSurface);
+}
+
+}  // namespace zolvue::windows

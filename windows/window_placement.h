@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/geometry.h"
+
+class QWidget;
+
+namespace zolvue::windows {
+
+// Gives a window its size in twips and centres it on a screen of the given size.
+void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen);
+
+// Makes a window visible, in front and active.
+void ShowAndActivate(QWidget& window);
+
+}  // namespace zolvue::windows
