@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds, starts the local demo service and runs Zolvue against it.
+# The service is stopped when the program ends. Arguments go to the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+bash scripts/build.sh
+build=${ZOLVUE_BUILD_DIR:-build}
+
+# Chromium refuses to start as root with its sandbox on; a normal user keeps it.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
+log=$(mktemp -t zolvue-demo.XXXXXX)
+"$build/demo/zolvue-demo" --port 0 >"$log" 2>&1 &
+demo=$!
+trap 'kill "$demo" 2>/dev/null || true; wait "$demo" 2>/dev/null || true; rm -f "$log"' EXIT
+
+root=""
+for _ in $(seq 100); do
+  root=$(sed -n 's/^zolvue-demo listening on \(http:[^ ]*\)$/\1/p' "$log" | head -n 1)
+  [ -n "$root" ] && break
+  kill -0 "$demo" 2>/dev/null || { cat "$log" >&2; exit 1; }
+  sleep 0.1
+done
+[ -n "$root" ] || { echo "run: the demo service did not start" >&2; exit 1; }
+echo "run: demo service at $root"
+
+run=("$build/app/zolvue" --site-root "$root" "$@")
+# Without a display, run inside a private X server so the program can still be tried.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"); fi
+"${run[@]}"
