@@ -388,7 +388,7 @@ CATEGORIES = [
     ("series", "电视剧"),
     ("children", "儿童片"),
     ("variety", "综艺片"),
-    ("anime", "日韩动漫"),
+    ("anime", "原版动漫"),
     ("anime-cantonese", "粤语动漫"),
     ("anime-mandarin", "国语动漫"),
     ("cantonese", "粤语片"),
