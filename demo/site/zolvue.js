@@ -1,0 +1,167 @@
+// Behaviour shared by the demo site's pages: favourites kept in localStorage
+// (so they must survive a restart of the client) and the TV channel switcher.
+(function () {
+  'use strict';
+
+  var KEY = 'zolvue.favourites';
+
+  function loadFavourites() {
+    try {
+      var list = JSON.parse(window.localStorage.getItem(KEY) || '[]');
+      return Array.isArray(list) ? list : [];
+    } catch (e) {
+      return [];
+    }
+  }
+
+  function saveFavourites(list) {
+    window.localStorage.setItem(KEY, JSON.stringify(list));
+  }
+
+  function indexOfFilm(list, id) {
+    for (var i = 0; i < list.length; i++) {
+      if (String(list[i].id) === String(id)) {
+        return i;
+      }
+    }
+    return -1;
+  }
+
+  function setupToggle(button) {
+    var film = {
+      id: button.getAttribute('data-fav-id'),
+      title: button.getAttribute('data-fav-title'),
+      year: button.getAttribute('data-fav-year'),
+      category: button.getAttribute('data-fav-category')
+    };
+    function refresh() {
+      var saved = indexOfFilm(loadFavourites(), film.id) >= 0;
+      button.textContent = saved ? '取消收藏' : '加入收藏';
+      button.classList.toggle('primary', saved);
+    }
+    button.addEventListener('click', function () {
+      var list = loadFavourites();
+      var at = indexOfFilm(list, film.id);
+      if (at >= 0) {
+        list.splice(at, 1);
+      } else {
+        list.push(film);
+      }
+      saveFavourites(list);
+      refresh();
+    });
+    refresh();
+  }
+
+  function hueOf(id) {
+    return (Number(id) * 47) % 360;
+  }
+
+  // Built with DOM calls rather than markup: the stored titles are just text.
+  function renderFavourites(container) {
+    var empty = document.getElementById('fav-empty');
+    var clear = document.getElementById('fav-clear');
+    var list = loadFavourites();
+    container.textContent = '';
+    list.forEach(function (film) {
+      var card = document.createElement('div');
+      card.className = 'card';
+
+      var link = document.createElement('a');
+      link.href = '/zvrom/play/' + encodeURIComponent(film.id) + '.html';
+      var poster = document.createElement('span');
+      poster.className = 'mini-poster';
+      var hue = hueOf(film.id);
+      poster.style.background = 'linear-gradient(135deg, hsl(' + hue + ',65%,45%), hsl(' +
+        ((hue + 50) % 360) + ',55%,13%))';
+      poster.textContent = Array.from(String(film.title || '?'))[0];
+      link.appendChild(poster);
+      card.appendChild(link);
+
+      var title = document.createElement('a');
+      title.className = 'card-title';
+      title.href = link.href;
+      title.textContent = film.title;
+      card.appendChild(title);
+
+      var meta = document.createElement('span');
+      meta.className = 'card-meta';
+      meta.textContent = film.year + ' · ' + film.category;
+      card.appendChild(meta);
+
+      var remove = document.createElement('button');
+      remove.type = 'button';
+      remove.className = 'btn remove';
+      remove.textContent = '取消收藏';
+      remove.addEventListener('click', function () {
+        var current = loadFavourites();
+        var at = indexOfFilm(current, film.id);
+        if (at >= 0) {
+          current.splice(at, 1);
+          saveFavourites(current);
+        }
+        renderFavourites(container);
+      });
+      card.appendChild(remove);
+
+      container.appendChild(card);
+    });
+    if (empty) {
+      empty.hidden = list.length > 0;
+    }
+    if (clear) {
+      clear.hidden = list.length === 0;
+    }
+  }
+
+  function setupFavouritesPage(container) {
+    var clear = document.getElementById('fav-clear');
+    if (clear) {
+      clear.addEventListener('click', function () {
+        saveFavourites([]);
+        renderFavourites(container);
+      });
+    }
+    // Another window of the client may change the list meanwhile.
+    window.addEventListener('storage', function (event) {
+      if (event.key === KEY) {
+        renderFavourites(container);
+      }
+    });
+    renderFavourites(container);
+  }
+
+  function setupChannels(video) {
+    var name = document.getElementById('tv-name');
+    var buttons = document.querySelectorAll('[data-channel]');
+    Array.prototype.forEach.call(buttons, function (button) {
+      button.addEventListener('click', function () {
+        Array.prototype.forEach.call(buttons, function (other) {
+          other.classList.toggle('active', other === button);
+        });
+        if (name) {
+          name.textContent = button.getAttribute('data-channel');
+        }
+        video.style.filter = button.getAttribute('data-filter') || 'none';
+        video.currentTime = 0;
+        var playing = video.play();
+        if (playing && playing.catch) {
+          playing.catch(function () {});
+        }
+      });
+    });
+  }
+
+  var toggle = document.getElementById('fav-toggle');
+  if (toggle) {
+    setupToggle(toggle);
+  }
+  var favourites = document.getElementById('fav-list');
+  if (favourites) {
+    setupFavouritesPage(favourites);
+  }
+  var tv = document.getElementById('tv');
+  if (tv) {
+    setupChannels(tv);
+  }
+})();
