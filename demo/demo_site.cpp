@@ -1,0 +1,451 @@
+#include "demo_site.h"
+
+#include "pages.h"
+
+#include <httplib.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#ifndef ZOLVUE_DEMO_ROOT
+#define ZOLVUE_DEMO_ROOT "site"
+#endif
+
+namespace zolvue::demo {
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+constexpr const char* kText = "text/plain; charset=utf-8";
+constexpr std::string_view kControlPrefix = "/_demo/";
+constexpr std::string_view kStaticPrefix = "/static/";
+// A held version page gives up after this long even if nobody stops the server.
+constexpr std::chrono::minutes kHangLimit{10};
+// Held responses each occupy a worker, so keep more than a browser's six
+// connections per host plus a few tests' worth.
+constexpr std::size_t kWorkerThreads = 32;
+
+std::optional<int> parse_number(std::string_view digits) {
+    if (digits.empty() || digits.size() > 6) {
+        return std::nullopt;
+    }
+    int value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "/zvrom/play/101.html" with prefix "/zvrom/play/" gives 101.
+std::optional<int> id_in_path(std::string_view path, std::string_view prefix) {
+    constexpr std::string_view suffix = ".html";
+    if (!path.starts_with(prefix) || !path.ends_with(suffix) || path.size() <= prefix.size() + suffix.size()) {
+        return std::nullopt;
+    }
+    return parse_number(path.substr(prefix.size(), path.size() - prefix.size() - suffix.size()));
+}
+
+std::string trim(std::string_view text) {
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const auto first = text.find_first_not_of(space);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(space);
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Paths are decoded, so they may carry line breaks; keep the log one line each.
+std::string printable(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return out;
+}
+
+int port_of(const sockaddr_storage& address) {
+    if (address.ss_family == AF_INET) {
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    }
+    if (address.ss_family == AF_INET6) {
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    }
+    return -1;
+}
+
+// httplib hands handlers no socket. A held response still wants to notice the
+// client giving up, so find the connection among our descriptors by its ports.
+int find_connection_socket(const httplib::Request& req) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it("/proc/self/fd", ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const auto fd = parse_number(it->path().filename().string());
+        if (!fd) {
+            continue;
+        }
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t local_len = sizeof local;
+        socklen_t peer_len = sizeof peer;
+        if (::getsockname(*fd, reinterpret_cast<sockaddr*>(&local), &local_len) != 0 ||
+            ::getpeername(*fd, reinterpret_cast<sockaddr*>(&peer), &peer_len) != 0) {
+            continue;
+        }
+        if (port_of(local) == req.local_port && port_of(peer) == req.remote_port) {
+            return *fd;
+        }
+    }
+    return -1;
+}
+
+bool peer_closed(int fd) {
+    pollfd watched{fd, POLLRDHUP, 0};
+    return ::poll(&watched, 1, 0) > 0 && (watched.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+}  // namespace
+
+struct DemoSite::Impl {
+    explicit Impl(std::filesystem::path root_dir) : root(std::move(root_dir)) {}
+
+    void install_handlers();
+    void route(const httplib::Request& req, httplib::Response& res);
+    void serve_control(const httplib::Request& req, httplib::Response& res);
+    void serve_version(const httplib::Request& req, httplib::Response& res);
+    void hold_response(const httplib::Request& req, httplib::Response& res);
+    void wait_while_held(int fd);
+    void count(const std::string& path);
+    void log(const std::string& line);
+    VersionState state_now() const;
+
+    std::filesystem::path root;
+    httplib::Server server;
+    std::thread listener;
+    std::atomic<int> port{0};
+    std::atomic<bool> listen_returned{false};
+    std::mutex lifecycle;  // serialises start() and stop()
+    bool started = false;
+
+    mutable std::mutex mutex;  // guards everything below
+    std::condition_variable released;
+    bool stopping = false;
+    VersionState state = VersionState::Current;
+    std::map<std::string, std::uint64_t, std::less<>> hits;
+
+    std::mutex log_mutex;
+    std::function<void(const std::string&)> log_sink;
+};
+
+void DemoSite::Impl::install_handlers() {
+    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    // httplib's default also sets SO_REUSEPORT, which would let a second demo
+    // server share a busy port instead of failing to start.
+    server.set_socket_options([](socket_t sock) {
+        int on = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    });
+    // An idle keep-alive connection delays shutdown by up to this long.
+    server.set_keep_alive_timeout(1);
+    server.set_file_extension_and_mimetype_mapping("css", "text/css; charset=utf-8");
+    server.set_file_extension_and_mimetype_mapping("js", "text/javascript; charset=utf-8");
+    server.set_file_extension_and_mimetype_mapping("webm", "video/webm");
+
+    std::error_code ec;
+    if (std::filesystem::is_directory(root, ec)) {
+        // httplib answers ranges for mounted files but does not say so; media
+        // players look for this before seeking.
+        server.set_mount_point(std::string(kStaticPrefix), root.string(), {{"Accept-Ranges", "bytes"}});
+    }
+
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        if (!req.path.starts_with(kControlPrefix)) {
+            count(req.path);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Runs once the status is known but before anything is sent, so a held
+    // response is logged when it starts rather than when it ends.
+    server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        log(req.method + " " + printable(req.path) + " " + std::to_string(res.status));
+    });
+    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+        if (!res.body.empty()) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (res.status == 404) {
+            res.set_content(pages::not_found(req.path), kHtml);
+        } else if (res.status >= 500) {
+            res.set_content(pages::server_error(res.status), kHtml);
+        } else {
+            res.set_content("请求无效。\n", kText);
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    }));
+    server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(pages::server_error(500), kHtml);
+    });
+    server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { route(req, res); });
+}
+
+void DemoSite::Impl::route(const httplib::Request& req, httplib::Response& res) {
+    const std::string_view path = req.path;
+    if (path.starts_with(kControlPrefix)) {
+        serve_control(req, res);
+        return;
+    }
+    if (path == "/zvpcs.asp") {
+        serve_version(req, res);
+        return;
+    }
+
+    std::optional<std::string> page;
+    if (path == "/") {
+        page = pages::home();
+    } else if (path == "/zvrom/zvplay.html") {
+        page = pages::lobby();
+    } else if (path == "/zvrom/ss.html") {
+        page = pages::search(trim(req.get_param_value("q")));
+    } else if (path == "/zvrom/sc.html") {
+        page = pages::favourites();
+    } else if (path == "/tv/index.asp") {
+        page = pages::television();
+    } else if (path == "/zvtj.html") {
+        page = pages::statistics();
+    } else if (path == "/zvdl.html") {
+        page = pages::download();
+    } else if (auto id = id_in_path(path, "/zvrom/play/")) {
+        if (const Film* film = find_film(*id)) {
+            page = pages::player(*film);
+        }
+    } else if (auto detail_id = id_in_path(path, "/zvrom/detail/")) {
+        if (const Film* film = find_film(*detail_id)) {
+            page = pages::detail(*film);
+        }
+    } else if (path.starts_with("/zvrom/ty") && path.ends_with(".html")) {
+        const auto code = path.substr(std::string_view("/zvrom/").size(), std::string_view("tyNN").size());
+        if (path.size() == std::string_view("/zvrom/tyNN.html").size()) {
+            if (const Category* category = find_category(code)) {
+                page = pages::listing(*category);
+            }
+        }
+    }
+
+    if (!page) {
+        res.status = 404;
+        res.set_content(pages::not_found(path), kHtml);
+        return;
+    }
+    res.set_header("Cache-Control", "no-cache");
+    res.set_content(*page, kHtml);
+}
+
+void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    if (req.path == "/_demo/hits") {
+        if (!req.has_param("path")) {
+            res.status = 400;
+            res.set_content("missing parameter: path\n", kText);
+            return;
+        }
+        std::uint64_t count = 0;
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = hits.find(req.get_param_value("path")); it != hits.end()) {
+                count = it->second;
+            }
+        }
+        res.set_content(std::to_string(count) + "\n", kText);
+        return;
+    }
+    if (req.path == "/_demo/state") {
+        if (req.has_param("version")) {
+            const auto wanted = parse_version_state(req.get_param_value("version"));
+            if (!wanted) {
+                res.status = 400;
+                std::string message = "unknown version state; use one of:";
+                for (auto name : version_state_names()) {
+                    message += " ";
+                    message += name;
+                }
+                res.set_content(message + "\n", kText);
+                return;
+            }
+            std::lock_guard lock(mutex);
+            state = *wanted;
+        }
+        res.set_content("version=" + std::string(to_string(state_now())) + "\n", kText);
+        return;
+    }
+    res.status = 404;
+    res.set_content("unknown control endpoint\n", kText);
+}
+
+void DemoSite::Impl::serve_version(const httplib::Request& req, httplib::Response& res) {
+    // The client must see every state change at once.
+    res.set_header("Cache-Control", "no-store");
+    switch (state_now()) {
+    case VersionState::Current:
+        res.set_content(pages::version_marker_page("qorvav11"), kHtml);
+        return;
+    case VersionState::Other:
+        res.set_content(pages::version_marker_page("qorvav12"), kHtml);
+        return;
+    case VersionState::Foreign:
+        res.set_content(pages::version_foreign(), kHtml);
+        return;
+    case VersionState::Error:
+        res.status = 500;
+        res.set_content(pages::version_error(), kHtml);
+        return;
+    case VersionState::NotHtml:
+        res.set_content(pages::version_plain_text(), kText);
+        return;
+    case VersionState::Hang:
+        hold_response(req, res);
+        return;
+    }
+}
+
+void DemoSite::Impl::hold_response(const httplib::Request& req, httplib::Response& res) {
+    // Announce the whole page but send only its beginning, like a server that
+    // stalled mid-response: the marker arrives, the document never completes.
+    auto page = std::make_shared<const std::string>(pages::version_marker_page("qorvav11"));
+    const std::size_t head = std::min(page->find("<body>"), page->size() - 1);
+    const int fd = find_connection_socket(req);
+    res.set_content_provider(page->size(), kHtml,
+                             [this, page, head, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 if (offset == 0) {
+                                     sink.write(page->data(), head);
+                                 }
+                                 wait_while_held(fd);
+                                 return false;  // drops the connection unfinished
+                             });
+}
+
+void DemoSite::Impl::wait_while_held(int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+    std::unique_lock lock(mutex);
+    while (!stopping && std::chrono::steady_clock::now() < deadline) {
+        released.wait_for(lock, std::chrono::milliseconds(200));
+        if (fd >= 0 && peer_closed(fd)) {
+            return;
+        }
+    }
+}
+
+void DemoSite::Impl::count(const std::string& path) {
+    std::lock_guard lock(mutex);
+    ++hits[path];
+}
+
+void DemoSite::Impl::log(const std::string& line) {
+    std::lock_guard lock(log_mutex);
+    if (log_sink) {
+        log_sink(line);
+    }
+}
+
+VersionState DemoSite::Impl::state_now() const {
+    std::lock_guard lock(mutex);
+    return state;
+}
+
+std::filesystem::path DemoSite::default_root() {
+    return ZOLVUE_DEMO_ROOT;
+}
+
+DemoSite::DemoSite(std::filesystem::path root) : impl_(std::make_unique<Impl>(std::move(root))) {
+    impl_->install_handlers();
+}
+
+DemoSite::~DemoSite() {
+    stop();
+}
+
+bool DemoSite::start(int port) {
+    std::lock_guard lifecycle(impl_->lifecycle);
+    if (impl_->started || port < 0 || port > 65535) {
+        return false;
+    }
+    int bound = -1;
+    if (port == 0) {
+        bound = impl_->server.bind_to_any_port("127.0.0.1");
+    } else if (impl_->server.bind_to_port("127.0.0.1", port)) {
+        bound = port;
+    }
+    if (bound <= 0) {
+        return false;
+    }
+    impl_->started = true;
+    impl_->port = bound;
+    impl_->listener = std::thread([impl = impl_.get()] {
+        impl->server.listen_after_bind();
+        impl->listen_returned = true;
+    });
+    // httplib's stop() does nothing until the accept loop runs; wait for it so
+    // that a stop() right after start() cannot be lost.
+    while (!impl_->server.is_running() && !impl_->listen_returned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int DemoSite::port() const {
+    return impl_->port;
+}
+
+void DemoSite::stop() {
+    std::lock_guard lifecycle(impl_->lifecycle);
+    impl_->started = true;  // a stopped site does not start again
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->released.notify_all();
+    if (impl_->listener.joinable()) {
+        impl_->server.stop();
+        impl_->listener.join();
+    }
+}
+
+bool DemoSite::running() const {
+    return impl_->server.is_running();
+}
+
+void DemoSite::set_version_state(VersionState state) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->state = state;
+}
+
+VersionState DemoSite::version_state() const {
+    return impl_->state_now();
+}
+
+std::uint64_t DemoSite::hits(const std::string& path) const {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->hits.find(path);
+    return it == impl_->hits.end() ? 0 : it->second;
+}
+
+void DemoSite::set_request_log(std::function<void(const std::string&)> sink) {
+    std::lock_guard lock(impl_->log_mutex);
+    impl_->log_sink = std::move(sink);
+}
+
+}  // namespace zolvue::demo

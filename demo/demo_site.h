@@ -1,0 +1,95 @@
+// A local stand-in for the Zolvue video service: serves the site's pages, the
+// version page in a chosen state and a demo video from 127.0.0.1, so the client
+// can be tested and demonstrated without the real service.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zolvue::demo {
+
+// What /zvpcs.asp answers; the client decides from it whether it talks to the
+// service, and whether a newer client exists.
+enum class VersionState {
+    Current,  // marker page of version 1.1
+    Other,    // marker page of a newer version
+    Foreign,  // some other site's page (a captive portal, a router), status 200
+    Error,    // status 500
+    Hang,     // headers and part of the body, then nothing until stop
+    NotHtml,  // 200 text/plain
+};
+
+std::optional<VersionState> parse_version_state(std::string_view name);
+std::string_view to_string(VersionState state);
+// The accepted names, in the order of the enum: "current", "other", ...
+const std::vector<std::string_view>& version_state_names();
+
+struct Category {
+    std::string code;  // file name stem of the listing, e.g. "ty01"
+    std::string name;  // e.g. "动作片"
+};
+
+struct Film {
+    int id = 0;
+    std::string title;
+    int year = 0;
+    std::string category;  // Category::code
+    std::string description;
+};
+
+// The fifteen listings in the order the site shows them.
+const std::vector<Category>& categories();
+const Category* find_category(std::string_view code);
+// The demo catalogue, ordered by id.
+const std::vector<Film>& catalogue();
+const Film* find_film(int id);
+// Films whose title or description contains the query: ASCII letters compare
+// case-insensitively, everything else byte for byte. Empty query: no films.
+std::vector<const Film*> search_films(std::string_view query);
+
+// Owns the HTTP server, its counters and the version-page state. Serves from a
+// pool of threads: every public member may be called from any thread.
+class DemoSite {
+public:
+    // Where the static files (CSS, JS, media) are when no root is given.
+    static std::filesystem::path default_root();
+
+    explicit DemoSite(std::filesystem::path root = default_root());
+    ~DemoSite();  // stops
+
+    DemoSite(const DemoSite&) = delete;
+    DemoSite& operator=(const DemoSite&) = delete;
+
+    // Binds 127.0.0.1:port (0 picks a free port) and serves in the background.
+    // Returns false if binding failed or the site was already started; a
+    // DemoSite serves at most once.
+    bool start(int port = 0);
+    // Bound port, or 0 before start().
+    int port() const;
+    // Stops serving and waits for the server threads, including responses
+    // held open by the hang state. Safe to call more than once.
+    void stop();
+    bool running() const;
+
+    void set_version_state(VersionState state);
+    VersionState version_state() const;
+
+    // Requests received for exactly this path (no query), except /_demo/ ones.
+    std::uint64_t hits(const std::string& path) const;
+
+    // Receives one line per request ("GET /zvpcs.asp 200"), from server threads
+    // but never two at once. Set before start().
+    void set_request_log(std::function<void(const std::string&)> sink);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zolvue::demo

@@ -1,0 +1,42 @@
+// HTML of the demo site, generated from the catalogue. Every function returns a
+// complete UTF-8 document; nothing here knows about HTTP.
+#pragma once
+
+#include "demo_site.h"
+
+#include <string>
+#include <string_view>
+
+namespace zolvue::demo::pages {
+
+inline constexpr std::string_view kStylesheet = "/static/zolvue.css";
+inline constexpr std::string_view kScript = "/static/zolvue.js";
+inline constexpr std::string_view kVideo = "/static/media/demo.webm";
+
+std::string html_escape(std::string_view text);
+
+std::string player_path(const Film& film);
+std::string detail_path(const Film& film);
+std::string listing_path(const Category& category);
+
+std::string home();
+std::string lobby();
+std::string listing(const Category& category);
+std::string player(const Film& film);
+std::string detail(const Film& film);
+std::string television();
+std::string search(std::string_view query);
+std::string favourites();
+std::string statistics();
+std::string download();
+std::string not_found(std::string_view path);
+std::string server_error(int status);
+
+// Bodies of the version page. The client recognises the service only if the
+// source starts exactly with <html><head><title>qorvav11</title>.
+std::string version_marker_page(std::string_view marker);
+std::string version_foreign();
+std::string version_error();
+std::string version_plain_text();
+
+}  // namespace zolvue::demo::pages
