@@ -1,0 +1,524 @@
+#include "demo_site.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using zolvue::demo::DemoSite;
+using zolvue::demo::VersionState;
+
+namespace {
+
+constexpr const char* kHtml = "text/html; charset=utf-8";
+constexpr std::string_view kMarker = "<html><head><title>qorvav11</title>";
+
+bool contains(const std::string& text, std::string_view part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string play_link(int id) {
+    return "href=\"/zvrom/play/" + std::to_string(id) + ".html\"";
+}
+
+class DemoSiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        site_.set_request_log([this](const std::string& line) {
+            std::lock_guard lock(log_mutex_);
+            log_.push_back(line);
+        });
+        ASSERT_TRUE(site_.start(0));
+        ASSERT_GT(site_.port(), 0);
+    }
+
+    httplib::Client client(std::chrono::milliseconds read_timeout = 5s) const {
+        httplib::Client cli("127.0.0.1", site_.port());
+        cli.set_connection_timeout(2s);
+        cli.set_read_timeout(read_timeout);
+        return cli;
+    }
+
+    httplib::Result get(const std::string& path) const {
+        auto cli = client();
+        return cli.Get(path);
+    }
+
+    std::vector<std::string> log() {
+        std::lock_guard lock(log_mutex_);
+        return log_;
+    }
+
+    DemoSite site_;
+    std::mutex log_mutex_;
+    std::vector<std::string> log_;
+};
+
+// ---------------------------------------------------------------- catalogue
+
+TEST(DemoCatalogue, FifteenListingsEachWithFilms) {
+    const auto& cats = zolvue::demo::categories();
+    ASSERT_EQ(cats.size(), 15u);
+    EXPECT_EQ(zolvue::demo::find_category("ty14"), nullptr);
+    const auto& films = zolvue::demo::catalogue();
+    EXPECT_GE(films.size(), 24u);
+    EXPECT_LE(films.size(), 32u);
+    std::set<int> ids;
+    for (const auto& film : films) {
+        EXPECT_TRUE(ids.insert(film.id).second) << "duplicate id " << film.id;
+        EXPECT_NE(zolvue::demo::find_category(film.category), nullptr) << film.title;
+        EXPECT_FALSE(film.description.empty());
+        EXPECT_GE(film.year, 1950);
+    }
+    for (const auto& category : cats) {
+        EXPECT_TRUE(std::any_of(films.begin(), films.end(), [&](const auto& f) { return f.category == category.code; }))
+            << category.code << " has no film";
+    }
+}
+
+TEST(DemoCatalogue, SearchFoldsLatinCaseAndMatchesChineseSubstrings) {
+    using zolvue::demo::search_films;
+    EXPECT_TRUE(search_films("").empty());
+    const auto dj = search_films("dj");
+    ASSERT_EQ(dj.size(), 1u);
+    EXPECT_EQ(dj[0]->id, 130);
+    EXPECT_EQ(search_films("SIGNAL-7").size(), 1u);
+    const auto courier = search_films("快递");  // in two titles
+    EXPECT_EQ(courier.size(), 2u);
+    const auto robot = search_films("机器人");  // in descriptions
+    EXPECT_EQ(robot.size(), 2u);
+    EXPECT_TRUE(search_films("不存在的影片名").empty());
+}
+
+TEST(DemoCatalogue, VersionStateNamesRoundTrip) {
+    for (auto name : zolvue::demo::version_state_names()) {
+        const auto state = zolvue::demo::parse_version_state(name);
+        ASSERT_TRUE(state.has_value()) << name;
+        EXPECT_EQ(zolvue::demo::to_string(*state), name);
+    }
+    EXPECT_FALSE(zolvue::demo::parse_version_state("Current").has_value());
+    EXPECT_FALSE(zolvue::demo::parse_version_state("").has_value());
+}
+
+// ---------------------------------------------------------------- pages
+
+struct PageCase {
+    std::string path;
+    int status;
+    std::string text;
+};
+
+TEST_F(DemoSiteTest, EverySitePathAnswersWithItsPage) {
+    std::vector<PageCase> cases{
+        {"/", 200, "欢迎来到左悦影视"},
+        {"/zvrom/zvplay.html", 200, "影片大厅"},
+        {"/tv/index.asp", 200, "电视直播"},
+        {"/zvrom/ss.html", 200, "name=\"q\""},
+        {"/zvrom/sc.html", 200, "id=\"fav-list\""},
+        {"/zvrom/play/101.html", 200, "烈焰追击"},
+        {"/zvrom/detail/130.html", 200, "霓虹 DJ 之夜"},
+        {"/zvpcs.asp", 200, "qorvav11"},
+        {"/zvtj.html", 200, "感谢使用左悦客户端"},
+        {"/zvdl.html", 200, "左悦客户端 1.2"},
+        {"/zvrom/ty14.html", 404, "页面不存在"},
+        {"/zvrom/ty1.html", 404, "页面不存在"},
+        {"/zvrom/ty010.html", 404, "页面不存在"},
+        {"/zvrom/play/999.html", 404, "页面不存在"},
+        {"/zvrom/play/abc.html", 404, "页面不存在"},
+        {"/index.html", 404, "页面不存在"},
+        {"/zvrom/", 404, "页面不存在"},
+        {"/static/", 404, "页面不存在"},
+        {"/no/such/page", 404, "页面不存在"},
+    };
+    for (const auto& category : zolvue::demo::categories()) {
+        cases.push_back({"/zvrom/" + category.code + ".html", 200, "<h1>" + category.name + "</h1>"});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto res = get(c.path);
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->get_header_value("Content-Type"), kHtml);
+        EXPECT_TRUE(contains(res->body, c.text)) << res->body.substr(0, 300);
+    }
+}
+
+TEST_F(DemoSiteTest, PagesShareTheStylesheetAndAreDocuments) {
+    for (const char* path : {"/", "/zvrom/zvplay.html", "/zvrom/ty04.html", "/tv/index.asp", "/zvrom/ss.html",
+                             "/zvrom/sc.html", "/zvrom/play/107.html", "/zvdl.html", "/missing"}) {
+        SCOPED_TRACE(path);
+        auto res = get(path);
+        ASSERT_TRUE(res);
+        EXPECT_TRUE(res->body.starts_with("<!DOCTYPE html>\n<html lang=\"zh-CN\">"));
+        EXPECT_TRUE(contains(res->body, "<meta charset=\"utf-8\">"));
+        EXPECT_TRUE(contains(res->body, "href=\"/static/zolvue.css\""));
+        EXPECT_TRUE(contains(res->body, "</html>"));
+    }
+}
+
+TEST_F(DemoSiteTest, LobbyLinksEveryFilmToItsPlayer) {
+    auto res = get("/zvrom/zvplay.html");
+    ASSERT_TRUE(res);
+    for (const auto& film : zolvue::demo::catalogue()) {
+        EXPECT_TRUE(contains(res->body, play_link(film.id))) << film.id;
+        EXPECT_TRUE(contains(res->body, film.title)) << film.title;
+    }
+    for (const auto& category : zolvue::demo::categories()) {
+        EXPECT_TRUE(contains(res->body, "href=\"/zvrom/" + category.code + ".html\"")) << category.code;
+    }
+}
+
+TEST_F(DemoSiteTest, ListingsShowExactlyTheirCategory) {
+    for (const auto& category : zolvue::demo::categories()) {
+        SCOPED_TRACE(category.code);
+        auto res = get("/zvrom/" + category.code + ".html");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        for (const auto& film : zolvue::demo::catalogue()) {
+            EXPECT_EQ(contains(res->body, play_link(film.id)), film.category == category.code) << film.id;
+        }
+    }
+}
+
+TEST_F(DemoSiteTest, PlayerPageHasVideoFullscreenFavouriteAndNewWindows) {
+    auto res = get("/zvrom/play/104.html");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    const auto& body = res->body;
+    EXPECT_TRUE(contains(body, "<video id=\"player\" controls"));
+    EXPECT_TRUE(contains(body, "src=\"/static/media/demo.webm\""));
+    EXPECT_TRUE(contains(body, "document.getElementById('player').requestFullscreen()"));
+    EXPECT_TRUE(contains(body, "href=\"/zvrom/detail/104.html\" target=\"_blank\""));
+    EXPECT_TRUE(contains(body, "window.open('/zvrom/detail/104.html'"));
+    EXPECT_TRUE(contains(body, "id=\"fav-toggle\" data-fav-id=\"104\""));
+    EXPECT_TRUE(contains(body, "加入收藏"));
+    EXPECT_TRUE(contains(body, "src=\"/static/zolvue.js\""));
+}
+
+TEST_F(DemoSiteTest, TelevisionPlaysTheDemoVideo) {
+    auto res = get("/tv/index.asp");
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(contains(res->body, "<video id=\"tv\""));
+    EXPECT_TRUE(contains(res->body, "src=\"/static/media/demo.webm\""));
+    EXPECT_TRUE(contains(res->body, "data-channel="));
+}
+
+TEST_F(DemoSiteTest, StaticFilesHaveTheirTypes) {
+    auto css = get("/static/zolvue.css");
+    ASSERT_TRUE(css);
+    EXPECT_EQ(css->status, 200);
+    EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+
+    auto js = get("/static/zolvue.js");
+    ASSERT_TRUE(js);
+    EXPECT_EQ(js->status, 200);
+    EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    // Favourites live in the browser, under this key.
+    EXPECT_TRUE(contains(js->body, "'zolvue.favourites'"));
+    EXPECT_TRUE(contains(js->body, "localStorage"));
+    EXPECT_TRUE(contains(js->body, "取消收藏"));
+
+    auto escape = get("/static/../demo_site.h");
+    ASSERT_TRUE(escape);
+    EXPECT_NE(escape->status, 200);
+}
+
+TEST_F(DemoSiteTest, VideoIsSmallWebmAndAnswersRanges) {
+    auto full = get("/static/media/demo.webm");
+    ASSERT_TRUE(full);
+    ASSERT_EQ(full->status, 200);
+    EXPECT_EQ(full->get_header_value("Content-Type"), "video/webm");
+    EXPECT_EQ(full->get_header_value("Accept-Ranges"), "bytes");
+    const auto size = full->body.size();
+    EXPECT_GT(size, 10'000u);
+    EXPECT_LT(size, 150'000u);
+    ASSERT_GE(size, 4u);
+    EXPECT_EQ(full->body.substr(0, 4), std::string("\x1A\x45\xDF\xA3"));  // EBML header
+
+    auto cli = client();
+    auto part = cli.Get("/static/media/demo.webm", {{"Range", "bytes=100-199"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->get_header_value("Content-Type"), "video/webm");
+    EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 100-199/" + std::to_string(size));
+    EXPECT_EQ(part->body, full->body.substr(100, 100));
+
+    // What a media element asks first.
+    auto open = cli.Get("/static/media/demo.webm", {{"Range", "bytes=0-"}});
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->status, 206);
+    EXPECT_EQ(open->body.size(), size);
+}
+
+// ---------------------------------------------------------------- search
+
+TEST_F(DemoSiteTest, SearchDecodesChineseQueries) {
+    auto cli = client();
+    auto res = cli.Get("/zvrom/ss.html", httplib::Params{{"q", "快递"}}, httplib::Headers{});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_TRUE(contains(res->body, "找到 2 部与“快递”相关的影片"));
+    EXPECT_TRUE(contains(res->body, play_link(104)));
+    EXPECT_TRUE(contains(res->body, play_link(124)));
+    EXPECT_FALSE(contains(res->body, play_link(101)));
+    EXPECT_TRUE(contains(res->body, "value=\"快递\""));
+
+    // Percent-encoded by hand, with '+' for the space, as a form submits it.
+    cli.set_url_encode(false);
+    auto raw = cli.Get("/zvrom/ss.html?q=%E9%9C%93%E8%99%B9+dj");
+    ASSERT_TRUE(raw);
+    EXPECT_TRUE(contains(raw->body, "找到 1 部与“霓虹 dj”相关的影片"));
+    EXPECT_TRUE(contains(raw->body, play_link(130)));
+}
+
+TEST_F(DemoSiteTest, SearchIsCaseInsensitiveForLatin) {
+    auto cli = client();
+    auto res = cli.Get("/zvrom/ss.html", httplib::Params{{"q", "sky PIRATES"}}, httplib::Headers{});
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(contains(res->body, play_link(119)));
+}
+
+TEST_F(DemoSiteTest, SearchEscapesTheEchoedQuery) {
+    auto cli = client();
+    auto res = cli.Get("/zvrom/ss.html", httplib::Params{{"q", "<script>alert(\"x\")</script>"}}, httplib::Headers{});
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_FALSE(contains(res->body, "<script>alert"));
+    EXPECT_TRUE(contains(res->body, "&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt;"));
+    EXPECT_TRUE(contains(res->body, "没有找到"));
+    EXPECT_TRUE(contains(res->body, "value=\"&lt;script&gt;"));
+}
+
+TEST_F(DemoSiteTest, EmptySearchShowsOnlyTheForm) {
+    auto res = get("/zvrom/ss.html?q=%20%20");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_FALSE(contains(res->body, "id=\"result-count\""));
+    EXPECT_FALSE(contains(res->body, "class=\"card\""));
+}
+
+// ---------------------------------------------------------------- version page
+
+TEST_F(DemoSiteTest, VersionPageStartsWithTheMarker) {
+    auto res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), kHtml);
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+    EXPECT_TRUE(res->body.starts_with(kMarker)) << res->body;
+    EXPECT_TRUE(res->body.ends_with("</body></html>"));
+
+    site_.set_version_state(VersionState::Other);
+    res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(res->body.starts_with("<html><head><title>qorvav12</title>")) << res->body;
+    EXPECT_FALSE(contains(res->body, "qorvav11"));
+}
+
+TEST_F(DemoSiteTest, VersionPageOtherStates) {
+    site_.set_version_state(VersionState::Foreign);
+    auto res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), kHtml);
+    EXPECT_FALSE(contains(res->body, "qorvav"));
+    EXPECT_TRUE(contains(res->body, "<title>路由器登录</title>"));
+
+    site_.set_version_state(VersionState::Error);
+    res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+    EXPECT_FALSE(contains(res->body, "qorvav"));
+    EXPECT_TRUE(contains(res->body, "服务器"));
+
+    site_.set_version_state(VersionState::NotHtml);
+    res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_FALSE(contains(res->body, "<"));
+    EXPECT_FALSE(res->body.empty());
+}
+
+TEST_F(DemoSiteTest, ControlEndpointSwitchesTheVersionState) {
+    EXPECT_EQ(site_.version_state(), VersionState::Current);
+    auto res = get("/_demo/state?version=error");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(site_.version_state(), VersionState::Error);
+    res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 500);
+
+    res = get("/_demo/state?version=sideways");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(site_.version_state(), VersionState::Error);
+
+    res = get("/_demo/state?version=current");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    res = get("/_demo/state");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "version=current\n");
+    res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_TRUE(res->body.starts_with(kMarker));
+}
+
+TEST_F(DemoSiteTest, HangingVersionPageTimesOutTheClient) {
+    site_.set_version_state(VersionState::Hang);
+    auto cli = client(300ms);
+    std::string received;
+    const auto begin = std::chrono::steady_clock::now();
+    auto res = cli.Get("/zvpcs.asp", [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return true;
+    });
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    EXPECT_FALSE(res);
+    EXPECT_EQ(res.error(), httplib::Error::Read);
+    EXPECT_LT(waited, 3s);
+    // Headers and the start of the page arrived; the rest never does.
+    EXPECT_TRUE(received.starts_with(kMarker)) << received;
+    EXPECT_FALSE(contains(received, "</html>"));
+    // Other pages are still served meanwhile.
+    auto home = get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+}
+
+TEST_F(DemoSiteTest, StopReturnsPromptlyWhileResponsesHang) {
+    site_.set_version_state(VersionState::Hang);
+    std::atomic<bool> done{false};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.emplace_back([this, &done] {
+            auto cli = client(20s);
+            auto res = cli.Get("/zvpcs.asp");
+            EXPECT_FALSE(res);  // cut off by stop()
+            done = true;
+        });
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (site_.hits("/zvpcs.asp") < 3 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(site_.hits("/zvpcs.asp"), 3u);
+    std::this_thread::sleep_for(100ms);  // let the handlers reach the held part
+    EXPECT_FALSE(done);
+
+    const auto begin = std::chrono::steady_clock::now();
+    site_.stop();
+    const auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_LT(took, 1500ms);
+    EXPECT_FALSE(site_.running());
+    for (auto& t : clients) {
+        t.join();
+    }
+    EXPECT_TRUE(done);
+}
+
+// ---------------------------------------------------------------- counters, log, lifecycle
+
+TEST_F(DemoSiteTest, CountsRequestsPerPath) {
+    EXPECT_EQ(site_.hits("/zvtj.html"), 0u);
+    for (int i = 0; i < 3; ++i) {
+        auto res = get("/zvtj.html?from=client");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+    }
+    auto missing = get("/zvrom/ty14.html");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(site_.hits("/zvtj.html"), 3u);
+    EXPECT_EQ(site_.hits("/zvrom/ty14.html"), 1u);
+    EXPECT_EQ(site_.hits("/never"), 0u);
+
+    auto res = get("/_demo/hits?path=/zvtj.html");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(res->body, "3\n");
+
+    res = get("/_demo/hits?path=%2Fnever");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "0\n");
+
+    res = get("/_demo/hits");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+
+    // The control endpoints do not count themselves.
+    EXPECT_EQ(site_.hits("/_demo/hits"), 0u);
+}
+
+TEST_F(DemoSiteTest, CountersAreSafeUnderConcurrentRequests) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 10;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([this] {
+            auto cli = client();
+            cli.set_keep_alive(true);
+            for (int i = 0; i < kEach; ++i) {
+                auto res = cli.Get("/zvtj.html");
+                EXPECT_TRUE(res && res->status == 200);
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(site_.hits("/zvtj.html"), static_cast<std::uint64_t>(kThreads * kEach));
+}
+
+TEST_F(DemoSiteTest, LogsOneLinePerRequest) {
+    ASSERT_TRUE(get("/zvpcs.asp"));
+    ASSERT_TRUE(get("/zvrom/ty14.html"));
+    ASSERT_TRUE(get("/zvrom/ss.html?q=%0Aevil"));
+    const auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /zvpcs.asp 200"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /zvrom/ty14.html 404"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "GET /zvrom/ss.html 200"), lines.end());
+    for (const auto& line : lines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos);
+    }
+}
+
+TEST_F(DemoSiteTest, StartsOnceAndStopsTwice) {
+    EXPECT_TRUE(site_.running());
+    EXPECT_FALSE(site_.start(0));
+    site_.stop();
+    EXPECT_FALSE(site_.running());
+    site_.stop();
+    auto cli = client(500ms);
+    EXPECT_FALSE(cli.Get("/"));
+}
+
+TEST(DemoSiteLifecycle, BusyPortFailsToStart) {
+    DemoSite first;
+    ASSERT_TRUE(first.start(0));
+    DemoSite second;
+    EXPECT_FALSE(second.start(first.port()));
+    EXPECT_EQ(second.port(), 0);
+    EXPECT_FALSE(second.start(-1));
+}
+
+TEST(DemoSiteLifecycle, StopBeforeStartIsHarmless) {
+    DemoSite site;
+    site.stop();
+    EXPECT_FALSE(site.running());
+    EXPECT_FALSE(site.start(0));
+}
+
+}  // namespace
