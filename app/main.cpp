@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QCommandLineParser>
 
 #include <cstdio>
@@ -22,6 +23,8 @@ std::optional<std::string> SiteRoot(const QCommandLineParser& parser, const QCom
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The engine reports its start-up parameters on every run; that is noise to a user.
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Zolvue"));
   QApplication::setApplicationVersion(QStringLiteral("1.1"));

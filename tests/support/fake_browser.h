@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QStringList>
+
+#include <vector>
+
+#include "platform/browser.h"
+
+namespace zolvue::testing_support {
+
+// A browser that records what the window asks of it; the test decides when a page completes.
+class FakeBrowser : public platform::Browser {
+  Q_OBJECT
+
+ public:
+  void Navigate(const QString& address) override { calls.append(QStringLiteral("Navigate ") + address); }
+  bool GoBack() override { calls.append(QStringLiteral("GoBack")); return false; }
+  bool GoForward() override { calls.append(QStringLiteral("GoForward")); return false; }
+  void Refresh() override { calls.append(QStringLiteral("Refresh")); }
+  void Stop() override { calls.append(QStringLiteral("Stop")); }
+  float Width() const override { return width; }
+  void SetWidth(float twips) override { width = twips; }
+  std::optional<std::string> RootMarkup() const override { return markup; }
+  QWidget* View() override { return nullptr; }
+
+  // Finishes a load the way the engine does: the download ends, then the document completes.
+  void Complete(std::optional<std::string> rootMarkup) {
+    markup = std::move(rootMarkup);
+    emit DownloadComplete();
+    emit DocumentComplete();
+  }
+
+  QStringList calls;
+  std::optional<std::string> markup;
+  float width = 0;
+};
+
+class FakeBrowserFactory : public platform::BrowserFactory {
+ public:
+  std::unique_ptr<platform::Browser> CreateBrowser(QWidget*) override;
+  // Every browser made, in order of creation; they live as long as their window.
+  std::vector<FakeBrowser*> made;
+};
+
+}  // namespace zolvue::testing_support

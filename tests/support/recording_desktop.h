@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QStringList>
+
+#include "platform/desktop.h"
+
+namespace zolvue::testing_support {
+
+// Records every desktop service a window asks for; answers as the test sets.
+class RecordingDesktop : public platform::Desktop {
+ public:
+  explicit RecordingDesktop(std::filesystem::path appDir = {}) : appDir_(std::move(appDir)) {}
+
+  void AddTrayIcon(QWidget*, FormMouseMove onEvent) override;
+  void SetTaskbarCaption(QWidget*, const QString& caption) override { calls.append(QStringLiteral("Caption ") + caption); }
+  void DragMove(QWidget*) override { calls.append(QStringLiteral("DragMove")); }
+  void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
+  void ShowNote(QWidget*, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }
+  bool AskYesNo(QWidget*, const QString& text) override;
+  core::ScreenSize ScreenSizeTwips() const override { return screen; }
+  std::filesystem::path ApplicationDirectory() const override { return appDir_; }
+  std::filesystem::path UserDataDirectory() const override { return appDir_ / "user-data"; }
+  void QuitNow() override { calls.append(QStringLiteral("QuitNow")); }
+
+  // Sends a tray event the way the icon would.
+  void TrayEvent(int mouseMessage) const;
+
+  QStringList calls;
+  bool answerYes = true;
+  core::ScreenSize screen{15360, 11520};
+  FormMouseMove tray;
+
+ private:
+  std::filesystem::path appDir_;
+};
+
+}  // namespace zolvue::testing_support

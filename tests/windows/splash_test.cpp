@@ -1,0 +1,258 @@
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/page_table.h"
+#include "platform/web_engine.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/fake_browser.h"
+#include "tests/support/recording_desktop.h"
+#include "tests/support/wait.h"
+#include "windows/program.h"
+
+namespace zolvue::windows {
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::DemoServer;
+using testing_support::FakeBrowser;
+using testing_support::FakeBrowserFactory;
+using testing_support::RecordingDesktop;
+using testing_support::Settle;
+using testing_support::WaitUntil;
+
+const QString kRoot = QStringLiteral("http://service.test:8080");
+constexpr const char* kActionLabels[] = {"Label2", "Label3", "Label4", "Label5"};
+
+// Which action labels are visible, as a string such as "Label2 Label3".
+std::string VisibleActions(const Skin& skin) {
+  std::string visible;
+  for (const char* label : kActionLabels) {
+    if (!skin.Visible(label)) continue;
+    if (!visible.empty()) visible += ' ';
+    visible += label;
+  }
+  return visible;
+}
+
+void ClickAt(Skin& skin, QPoint formPixel) { QTest::mouseClick(skin.Widget("Form"), Qt::LeftButton, {}, formPixel); }
+void Click(Skin& skin, const char* control) { ClickAt(skin, skin.PixelRect(control).center()); }
+
+// The splash with recording stand-ins: the test completes the pages itself.
+class SplashTest : public testing::Test {
+ protected:
+  void Start(std::chrono::milliseconds timeout = 15s) {
+    program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{{timeout}});
+    program->Start();
+  }
+  Skin& Controls() { return program->Splash().Controls(); }
+  FakeBrowser& Browser(const char* name) { return static_cast<FakeBrowser&>(Controls().BrowserControl(name)); }
+  FakeBrowser& VersionBrowser() { return Browser("WebBrowser1"); }
+  void CompleteVersionPage(std::optional<std::string> markup) {
+    VersionBrowser().Complete(std::move(markup));
+  }
+  bool MainOpened() { return program->Main().isVisible() && !program->Splash().isVisible(); }
+
+  QTemporaryDir appDir;
+  RecordingDesktop desktop{appDir.path().toStdString()};
+  FakeBrowserFactory browsers;
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(SplashTest, LoadCentresThePictureAndRequestsBothPagesOnce) {
+  Start();
+  auto& splash = program->Splash();
+  EXPECT_TRUE(splash.isVisible());
+  EXPECT_EQ(splash.size(), QSize(400, 160));
+  EXPECT_EQ(splash.pos(), QPoint(312, 304)) << "centred on the 1024 x 768 screen";
+  EXPECT_EQ(VersionBrowser().calls, QStringList{"Navigate " + kRoot + "/zvpcs.asp"});
+  EXPECT_EQ(Browser("WebBrowser2").calls, QStringList{"Navigate " + kRoot + "/zvtj.html"});
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接中..."));
+  EXPECT_EQ(VisibleActions(Controls()), "");
+  EXPECT_FALSE(program->Main().isVisible());
+}
+
+TEST_F(SplashTest, VerdictDecidesWhatTheSplashOffers) {
+  const struct {
+    const char* name;
+    std::optional<std::string> markup;
+    QString status;  // empty: the main window opens
+    std::string actions;
+  } cases[] = {
+      {"current", "<HTML><HEAD><TITLE>qorvav11</TITLE></HEAD><BODY></BODY></HTML>", {}, ""},
+      {"newer", "<HTML><HEAD><TITLE>qorvav12</TITLE></HEAD><BODY></BODY></HTML>", QStringLiteral("发现有更新"), "Label4 Label5"},
+      {"foreign", "<HTML lang=\"zh-CN\"><HEAD><META charset=\"utf-8\"><TITLE>路由器</TITLE>", QStringLiteral("服务器连接失败"), "Label2 Label3"},
+      {"empty document", "", QStringLiteral("服务器连接失败"), "Label2 Label3"},
+      {"no root element", std::nullopt, QStringLiteral("服务器连接失败"), "Label2 Label3"},
+  };
+  for (const auto& c : cases) {
+    Start();
+    CompleteVersionPage(c.markup);
+    if (c.status.isEmpty()) {
+      EXPECT_TRUE(MainOpened()) << c.name;
+    } else {
+      EXPECT_EQ(Controls().Text("Label1"), c.status) << c.name;
+      EXPECT_TRUE(program->Splash().isVisible()) << c.name;
+      EXPECT_FALSE(program->Main().isVisible()) << c.name;
+    }
+    EXPECT_EQ(VisibleActions(Controls()), c.actions) << c.name;
+    program.reset();
+  }
+}
+
+TEST_F(SplashTest, RetryChecksAgainAndLabelsStayShown) {
+  Start();
+  CompleteVersionPage(std::nullopt);
+  Click(Controls(), "Label2");
+  EXPECT_EQ(VersionBrowser().calls, (QStringList{"Navigate " + kRoot + "/zvpcs.asp", "Navigate " + kRoot + "/zvpcs.asp"}));
+  EXPECT_EQ(Browser("WebBrowser2").calls.size(), 1) << "the statistics page is requested once per start";
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << "nothing else changes on retry";
+
+  CompleteVersionPage("<HTML><HEAD><TITLE>qorvav12</TITLE>");
+  EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3 Label4 Label5");
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("发现有更新"));
+
+  // Where the words overlap, the update offer lies in front of retry and close.
+  const QRect update = Controls().PixelRect("Label4"), close = Controls().PixelRect("Label3");
+  const QRect dontUpdate = Controls().PixelRect("Label5"), retry = Controls().PixelRect("Label2");
+  ASSERT_TRUE(update.intersects(close));
+  ASSERT_TRUE(dontUpdate.intersects(retry));
+  EXPECT_EQ(Controls().ControlAt(update.intersected(close).center()), "Label4");
+  EXPECT_EQ(Controls().ControlAt(dontUpdate.intersected(retry).center()), "Label5");
+
+  ClickAt(Controls(), dontUpdate.intersected(retry).center());
+  EXPECT_TRUE(MainOpened());
+}
+
+TEST_F(SplashTest, ActionWordsDoWhatTheySay) {
+  const struct {
+    const char* label;
+    std::optional<std::string> markup;
+    QStringList desktopCalls;
+    bool mainOpens;
+  } cases[] = {
+      {"Label3", std::nullopt, {"QuitNow"}, false},
+      {"Label4", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Launch " + kRoot + "/zvdl.html", "QuitNow"}, false},
+      {"Label5", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue"}, true},
+  };
+  for (const auto& c : cases) {
+    desktop.calls.clear();
+    Start();
+    CompleteVersionPage(c.markup);
+    Click(Controls(), c.label);
+    EXPECT_EQ(desktop.calls, c.desktopCalls) << c.label;
+    EXPECT_EQ(MainOpened(), c.mainOpens) << c.label;
+    program.reset();
+  }
+}
+
+TEST_F(SplashTest, HiddenWordsCannotBeClicked) {
+  Start();
+  for (const char* label : kActionLabels) {
+    EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(label).center()), "Image1") << label;
+    Click(Controls(), label);
+  }
+  EXPECT_EQ(VersionBrowser().calls.size(), 1);
+  EXPECT_TRUE(desktop.calls.isEmpty()) << desktop.calls.join(", ").toStdString();
+  EXPECT_FALSE(program->Main().isVisible());
+}
+
+TEST_F(SplashTest, AVersionPageThatNeverCompletesCountsAsUnreachable) {
+  Start(300ms);
+  ASSERT_TRUE(WaitUntil([&] { return Controls().Visible("Label2"); }, 5000));
+  EXPECT_EQ(VersionBrowser().calls.last(), QStringLiteral("Stop"));
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+  EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
+
+  // A retry gets its own full time, and an answer in time cancels the timer.
+  Click(Controls(), "Label2");
+  CompleteVersionPage("<HTML><HEAD><TITLE>qorvav12</TITLE>");
+  Settle(500);
+  EXPECT_EQ(VersionBrowser().calls.count(QStringLiteral("Stop")), 1);
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("发现有更新"));
+}
+
+// The splash against the demo service, through the real browser engine.
+class SplashEndToEndTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine = new platform::WebEngine(QStringLiteral("splash-test")); }
+  static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
+
+  void Start(DemoServer& server, std::chrono::milliseconds timeout = 15s) {
+    program = std::make_unique<Program>(desktop, *engine, core::PageTable(server.Root().toStdString()), Program::Options{{timeout}});
+    program->Start();
+  }
+  Skin& Controls() { return program->Splash().Controls(); }
+  bool Failed() { return Controls().Visible("Label2") && Controls().Visible("Label3"); }
+  bool UpdateOffered() { return Controls().Visible("Label4") && Controls().Visible("Label5"); }
+  bool MainOpened() { return program->Main().isVisible() && !program->Splash().isVisible(); }
+
+  void TearDown() override { program.reset(); }
+
+  static platform::WebEngine* engine;
+  QTemporaryDir appDir;
+  RecordingDesktop desktop{appDir.path().toStdString()};
+  std::unique_ptr<Program> program;
+};
+
+platform::WebEngine* SplashEndToEndTest::engine = nullptr;
+
+TEST_F(SplashEndToEndTest, UpToDateOpensTheMainWindowOnTheLobby) {
+  DemoServer server(demo::VersionState::Current);
+  Start(server);
+  ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }));
+  Settle(300);
+  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
+  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
+}
+
+TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownloadPageAndQuits) {
+  DemoServer server(demo::VersionState::Other);
+  Start(server);
+  ASSERT_TRUE(WaitUntil([&] { return UpdateOffered(); }));
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("发现有更新"));
+  Click(Controls(), "Label4");
+  EXPECT_EQ(desktop.calls, (QStringList{"Launch " + server.Url("/zvdl.html"), "QuitNow"}));
+  EXPECT_FALSE(program->Main().isVisible());
+  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
+}
+
+TEST_F(SplashEndToEndTest, WrongServerOffersRetryAndClose) {
+  for (const auto state : {demo::VersionState::Foreign, demo::VersionState::Error, demo::VersionState::NotHtml}) {
+    DemoServer server(state);
+    Start(server);
+    EXPECT_TRUE(WaitUntil([&] { return Failed(); })) << demo::to_string(state);
+    EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << demo::to_string(state);
+    EXPECT_FALSE(program->Main().isVisible());
+    program.reset();
+  }
+}
+
+TEST_F(SplashEndToEndTest, RetryAfterTheServiceComesBackOpensTheMainWindow) {
+  DemoServer server(demo::VersionState::Current);
+  server.Stop();
+  Start(server);
+  ASSERT_TRUE(WaitUntil([&] { return Failed(); }));
+
+  server.Restart();
+  Click(Controls(), "Label2");
+  ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
+  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
+  EXPECT_EQ(server.Site().hits("/zvtj.html"), 0u) << "the statistics page is not asked for again on retry";
+}
+
+TEST_F(SplashEndToEndTest, AVersionPageThatNeverCompletesEndsInFailure) {
+  DemoServer server(demo::VersionState::Hang);
+  Start(server, 1500ms);
+  ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 10000));
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+
+  server.Site().set_version_state(demo::VersionState::Current);
+  Click(Controls(), "Label2");
+  EXPECT_TRUE(WaitUntil([&] { return MainOpened(); }));
+}
+
+}  // namespace
+}  // namespace zolvue::windows
