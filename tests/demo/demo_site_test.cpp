@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -429,6 +430,19 @@ TEST_F(DemoSiteTest, StopReturnsPromptlyWhileResponsesHang) {
     EXPECT_TRUE(done);
 }
 
+TEST_F(DemoSiteTest, StopWaitsAtMostAboutASecondForIdleConnections) {
+    // A browser keeps its connections open between requests.
+    auto cli = client();
+    cli.set_keep_alive(true);
+    auto res = cli.Get("/");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+
+    const auto begin = std::chrono::steady_clock::now();
+    site_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+}
+
 // ---------------------------------------------------------------- counters, log, lifecycle
 
 TEST_F(DemoSiteTest, CountsRequestsPerPath) {
@@ -512,6 +526,28 @@ TEST(DemoSiteLifecycle, BusyPortFailsToStart) {
     EXPECT_FALSE(second.start(first.port()));
     EXPECT_EQ(second.port(), 0);
     EXPECT_FALSE(second.start(-1));
+}
+
+TEST(DemoSiteLifecycle, ComesBackOnTheSamePortAfterStop) {
+    auto first = std::make_unique<DemoSite>();
+    ASSERT_TRUE(first->start(0));
+    const int port = first->port();
+    {
+        httplib::Client cli("127.0.0.1", port);
+        auto res = cli.Get("/");  // leaves a closed connection behind on that port
+        ASSERT_TRUE(res);
+    }
+    first->stop();
+    first.reset();
+
+    DemoSite second;
+    ASSERT_TRUE(second.start(port));
+    EXPECT_EQ(second.port(), port);
+    httplib::Client cli("127.0.0.1", port);
+    auto res = cli.Get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(second.hits("/zvpcs.asp"), 1u);
 }
 
 TEST(DemoSiteLifecycle, StopBeforeStartIsHarmless) {
