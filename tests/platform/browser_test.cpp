@@ -1,0 +1,249 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include "core/update_verdict.h"
+#include "platform/full_screen_window.h"
+#include "platform/popup_window.h"
+#include "platform/web_engine.h"
+#include "platform/web_engine_browser.h"
+#include "platform/web_page.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/wait.h"
+
+namespace zolvue::platform {
+namespace {
+
+using testing_support::DemoServer;
+using testing_support::Settle;
+using testing_support::WaitUntil;
+
+// Runs a script in the page's own world and waits for its value.
+QVariant RunScript(QWebEnginePage& page, const QString& script) {
+  QVariant result;
+  bool done = false;
+  page.runJavaScript(script, [&](const QVariant& value) {
+    result = value;
+    done = true;
+  });
+  WaitUntil([&] { return done; }, 10000);
+  return result;
+}
+
+// A real mouse click on an element of the page, so the page sees a user gesture.
+void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector) {
+  const auto box = RunScript(page, QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
+                                                  " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                       .arg(selector))
+                       .toList();
+  ASSERT_EQ(box.size(), 2) << selector.toStdString();
+  const QPoint at(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
+  QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+  QTest::mouseClick(target, Qt::LeftButton, {}, at);
+}
+
+class BrowserTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine = new WebEngine(QStringLiteral("browser-test")); }
+  static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
+
+  void SetUp() override {
+    window.resize(1000, 700);
+    browser = std::make_unique<WebEngineBrowser>(*engine, &window);
+    browser->View()->setGeometry(0, 0, 1000, 700);
+    window.show();
+  }
+  void TearDown() override {
+    for (auto* popup : engine->Popups()) delete popup;
+    browser.reset();
+  }
+
+  // Navigates and waits for the document to complete.
+  bool Load(const QString& address) {
+    QSignalSpy complete(browser.get(), &Browser::DocumentComplete);
+    browser->Navigate(address);
+    return WaitUntil([&] { return complete.count() > 0; });
+  }
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
+
+  static WebEngine* engine;
+  DemoServer server;
+  QWidget window;
+  std::unique_ptr<WebEngineBrowser> browser;
+};
+
+WebEngine* BrowserTest::engine = nullptr;
+
+TEST_F(BrowserTest, EventsArriveAfterTheCallInOrder) {
+  QStringList events;
+  QObject::connect(browser.get(), &Browser::DownloadBegin, [&] { events << "DownloadBegin"; });
+  QObject::connect(browser.get(), &Browser::DownloadComplete, [&] { events << "DownloadComplete"; });
+  QObject::connect(browser.get(), &Browser::DocumentComplete, [&] { events << "DocumentComplete"; });
+
+  browser->Navigate(server.Url("/zvpcs.asp"));
+  EXPECT_TRUE(events.isEmpty()) << "nothing may be raised inside the call";
+  ASSERT_TRUE(WaitUntil([&] { return events.contains("DocumentComplete"); }));
+  EXPECT_EQ(events, (QStringList{"DownloadBegin", "DownloadComplete", "DocumentComplete"}));
+}
+
+TEST_F(BrowserTest, RootMarkupComesInTheUpperCaseFormTheVersionCheckReads) {
+  const struct {
+    demo::VersionState state;
+    core::UpdateVerdict verdict;
+  } cases[] = {
+      {demo::VersionState::Current, core::UpdateVerdict::UpToDate},
+      {demo::VersionState::Other, core::UpdateVerdict::UpdateAvailable},
+      {demo::VersionState::Foreign, core::UpdateVerdict::ConnectionFailed},
+      {demo::VersionState::NotHtml, core::UpdateVerdict::ConnectionFailed},
+  };
+  for (const auto& c : cases) {
+    server.Site().set_version_state(c.state);
+    ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+    const auto markup = browser->RootMarkup();
+    ASSERT_TRUE(markup.has_value()) << demo::to_string(c.state);
+    EXPECT_EQ(core::ClassifyVersionPage(*markup), c.verdict) << demo::to_string(c.state) << ": " << markup->substr(0, 60);
+  }
+  server.Site().set_version_state(demo::VersionState::Current);
+  ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+  EXPECT_EQ(browser->RootMarkup()->substr(0, 32), "<HTML><HEAD><TITLE>qorvav11</TIT");
+}
+
+TEST_F(BrowserTest, AFailedLoadCompletesWithoutMarkup) {
+  ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+  ASSERT_TRUE(browser->RootMarkup().has_value());
+  QSignalSpy downloadComplete(browser.get(), &Browser::DownloadComplete);
+  server.Stop();
+  ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+  EXPECT_EQ(downloadComplete.count(), 1);
+  EXPECT_FALSE(browser->RootMarkup().has_value()) << "the old page's markup must not be reported again";
+}
+
+TEST_F(BrowserTest, StoppingALoadStillEndsTheDownload) {
+  server.Site().set_version_state(demo::VersionState::Hang);
+  QSignalSpy begin(browser.get(), &Browser::DownloadBegin), complete(browser.get(), &Browser::DownloadComplete);
+  browser->Navigate(server.Url("/zvpcs.asp"));
+  ASSERT_TRUE(WaitUntil([&] { return begin.count() == 1; }));
+  Settle(300);
+  EXPECT_EQ(complete.count(), 0);
+  browser->Stop();
+  EXPECT_TRUE(WaitUntil([&] { return complete.count() == 1; }));
+}
+
+TEST_F(BrowserTest, HistoryMovesOnlyWhereThereIsAPage) {
+  EXPECT_FALSE(browser->GoBack());
+  EXPECT_FALSE(browser->GoForward());
+  ASSERT_TRUE(Load(server.Url("/zvrom/ty01.html")));
+  ASSERT_TRUE(Load(server.Url("/zvrom/ty02.html")));
+  EXPECT_FALSE(browser->GoForward());
+
+  QSignalSpy complete(browser.get(), &Browser::DocumentComplete);
+  EXPECT_TRUE(browser->GoBack());
+  ASSERT_TRUE(WaitUntil([&] { return complete.count() == 1; }));
+  EXPECT_TRUE(browser->Page()->url().path().endsWith("ty01.html"));
+  EXPECT_FALSE(browser->GoBack());
+  EXPECT_TRUE(browser->GoForward());
+  ASSERT_TRUE(WaitUntil([&] { return complete.count() == 2; }));
+  EXPECT_TRUE(browser->Page()->url().path().endsWith("ty02.html"));
+
+  const auto hits = server.Site().hits("/zvrom/ty02.html");
+  browser->Refresh();
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/ty02.html") == hits + 1; }));
+}
+
+TEST_F(BrowserTest, WidthIsInTwips) {
+  browser->SetWidth(3000);
+  EXPECT_EQ(browser->View()->width(), 200);
+  EXPECT_EQ(browser->Width(), 3000);
+}
+
+TEST_F(BrowserTest, NewWindowRequestsOpenOurOwnWindowOnTheSameProfile) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  ClickElement(View(), *browser->Page(), "#detail-link");
+  ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 1; }));
+  auto* linkPopup = engine->Popups().first();
+  EXPECT_TRUE(linkPopup->isVisible());
+  EXPECT_EQ(linkPopup->Page()->profile(), engine->Profile());
+  EXPECT_TRUE(WaitUntil([&] { return linkPopup->Page()->url().host() == "127.0.0.1"; }));
+  EXPECT_TRUE(linkPopup->windowFlags().testFlag(Qt::Window));
+  EXPECT_FALSE(linkPopup->windowFlags().testFlag(Qt::FramelessWindowHint)) << "a plain window with normal decorations";
+
+  ClickElement(View(), *browser->Page(), "#popup");
+  ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 2; }));
+}
+
+TEST_F(BrowserTest, OnlyHttpAddressesOpenNewWindows) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,hi", "about:blank"}) {
+    RunScript(*browser->Page(), QStringLiteral("(() => { const b = document.createElement('button'); b.id = 'probe';"
+                                               " b.textContent = 'probe'; b.style = 'position:fixed;left:0;top:0;width:80px;height:40px';"
+                                               " b.onclick = () => window.open('%1'); document.body.appendChild(b); })()")
+                                    .arg(QString::fromLatin1(address)));
+    ClickElement(View(), *browser->Page(), "#probe");
+    Settle(300);
+    EXPECT_TRUE(engine->Popups().isEmpty()) << address;
+    RunScript(*browser->Page(), QStringLiteral("document.getElementById('probe').remove()"));
+  }
+}
+
+TEST_F(BrowserTest, PagePermissionRequestsAreDenied) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/zvplay.html")));
+  RunScript(*browser->Page(), QStringLiteral("Notification.requestPermission().then(p => { window.notificationAnswer = p; })"));
+  RunScript(*browser->Page(), QStringLiteral("navigator.geolocation.getCurrentPosition(() => { window.geoAnswer = 'granted'; },"
+                                             " e => { window.geoAnswer = 'denied ' + e.code; })"));
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.notificationAnswer")).toString() == "denied"; }));
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.geoAnswer")).toString() == "denied 1"; }));
+}
+
+TEST_F(BrowserTest, VideoFullScreenFillsTheScreenAndEscapeReturns) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  ClickElement(View(), *browser->Page(), "#fullscreen");
+  ASSERT_TRUE(WaitUntil([&] { return browser->Page()->IsFullScreen(); }));
+  QList<FullScreenWindow*> fullScreen;
+  for (auto* widget : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<FullScreenWindow*>(widget)) fullScreen.append(found);
+  ASSERT_EQ(fullScreen.size(), 1);
+  EXPECT_TRUE(fullScreen.first()->isFullScreen());
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement && document.fullscreenElement.id")).toString() == "player"; }));
+
+  QTest::keyClick(fullScreen.first(), Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
+  EXPECT_EQ(View().page(), browser->Page()) << "the page comes back to its own view";
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement === null")).toBool(); }));
+}
+
+// Logins must survive a restart: cookies (session ones too) and page storage are kept on disk.
+TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
+  DemoServer server;
+  QWidget window;
+  const QString storage = QStringLiteral("persistence-test");
+  const QString page = server.Url("/zvrom/sc.html");
+  auto load = [&](WebEngineBrowser& browser) {
+    QSignalSpy complete(&browser, &Browser::DocumentComplete);
+    browser.Navigate(page);
+    return WaitUntil([&] { return complete.count() > 0; });
+  };
+  {
+    WebEngine engine(storage);
+    WebEngineBrowser browser(engine, &window);
+    ASSERT_TRUE(load(browser));
+    RunScript(*browser.Page(), QStringLiteral("document.cookie = 'login=alice; max-age=86400; path=/';"
+                                              "document.cookie = 'session=42; path=/';"
+                                              "localStorage.setItem('zolvue.test', 'kept');"));
+    ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser.Page(), QStringLiteral("document.cookie")).toString().contains("session=42"); }));
+  }
+  WebEngine engine(storage);
+  WebEngineBrowser browser(engine, &window);
+  ASSERT_TRUE(load(browser));
+  const QString cookies = RunScript(*browser.Page(), QStringLiteral("document.cookie")).toString();
+  EXPECT_TRUE(cookies.contains("login=alice")) << cookies.toStdString();
+  EXPECT_TRUE(cookies.contains("session=42")) << cookies.toStdString();
+  EXPECT_EQ(RunScript(*browser.Page(), QStringLiteral("localStorage.getItem('zolvue.test')")).toString(), "kept");
+  EXPECT_TRUE(engine.Profile()->persistentStoragePath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")))
+      << engine.Profile()->persistentStoragePath().toStdString();
+}
+
+}  // namespace
+}  // namespace zolvue::platform
