@@ -12,6 +12,7 @@
 #include "platform/web_engine_browser.h"
 #include "platform/web_page.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/wait.h"
 
 namespace zolvue::platform {

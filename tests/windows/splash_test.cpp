@@ -7,6 +7,7 @@
 #include "platform/web_engine.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
 #include "tests/support/wait.h"
 #include "windows/program.h"
