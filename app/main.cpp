@@ -7,6 +7,7 @@
 #include "assets/pictures.h"
 #include "core/page_table.h"
 #include "platform/qt_desktop.h"
+#include "platform/termination.h"
 #include "platform/web_engine.h"
 #include "windows/program.h"
 
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
   zolvue::platform::WebEngine engine;
   zolvue::platform::QtDesktop desktop;
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
+  zolvue::platform::QuitOnTerminationRequest([&desktop] { desktop.QuitNow(); });
   program.Start();
   return QApplication::exec();
 }
