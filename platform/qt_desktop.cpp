@@ -1,0 +1,240 @@
+#include "platform/qt_desktop.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFile>
+#include <QList>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "assets/pictures.h"
+#include "core/geometry.h"
+
+namespace zolvue::platform {
+namespace {
+
+const QString kTrayTooltip = QStringLiteral(u"Zolvue-千万高清大片任您点");
+const QString kBoxCaption = QStringLiteral("Zolvue");
+
+// Only addresses a browser should open: http or https with a host. Everything else (local
+// files, script addresses, other programs' schemes) would start something we never meant to.
+bool IsWebAddress(const QUrl& url) {
+  if (!url.isValid() || url.host().isEmpty()) return false;
+  const QString scheme = url.scheme();
+  return scheme.compare(u"http", Qt::CaseInsensitive) == 0 ||
+         scheme.compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
+struct BoxButton {
+  QString label;
+  QMessageBox::ButtonRole role;
+};
+
+// Runs the program's modal box: captioned "Zolvue", no icon, the text shown as written. The first
+// button is the default; Escape and the close button choose buttons[escape]. Returns the index of
+// the button chosen, or -1 when the box went away without a choice (the program quitting under it).
+int RunBox(QWidget* parent, const QString& text, std::initializer_list<BoxButton> buttons,
+           int escape) {
+  QMessageBox box(parent);
+  box.setIcon(QMessageBox::NoIcon);
+  box.setWindowTitle(kBoxCaption);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  box.setWindowModality(Qt::ApplicationModal);
+  std::vector<QPushButton*> added;
+  for (const BoxButton& b : buttons) added.push_back(box.addButton(b.label, b.role));
+  box.setDefaultButton(added.front());
+  box.setEscapeButton(added.at(static_cast<std::size_t>(escape)));
+  box.exec();
+  const auto chosen = std::find(added.begin(), added.end(), box.clickedButton());
+  return chosen == added.end() ? -1 : static_cast<int>(chosen - added.begin());
+}
+
+}  // namespace
+
+int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
+  switch (reason) {
+    case QSystemTrayIcon::Trigger:
+      return 514;  // left button up
+    case QSystemTrayIcon::Context:
+      return 517;  // right button up
+    case QSystemTrayIcon::DoubleClick:
+      return 515;  // left double click
+    case QSystemTrayIcon::MiddleClick:
+      return 520;  // middle button up
+    case QSystemTrayIcon::Unknown:
+      break;
+  }
+  return 0;
+}
+
+std::filesystem::path PathFromQString(const QString& name) {
+  // The same bytes Qt itself hands the system when it opens this name.
+  return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+// Lets a window follow the mouse until the button comes up, for platforms whose window manager
+// cannot take the move over. Works on cursor positions rather than event coordinates, so it does
+// not matter which widget a move event was meant for or how often the filter sees it.
+class QtDesktop::ManualMove final : public QObject {
+ public:
+  ~ManualMove() override { Stop(); }
+
+  void Start(QWidget* window) {
+    Stop();
+    window_ = window;
+    offset_ = window->pos() - QCursor::pos();
+    filtering_ = true;
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+
+  void Stop() {
+    window_ = nullptr;
+    if (!filtering_) return;
+    filtering_ = false;
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+  }
+
+  bool IsActive() const { return filtering_ && window_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseMove: {
+        if (!window_ || QGuiApplication::mouseButtons() == Qt::NoButton) {
+          // The button came up where we could not see it.
+          Stop();
+          return false;
+        }
+        window_->move(QCursor::pos() + offset_);
+        // As in the window manager's own move loop, the window gets no moves while dragged.
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        Stop();
+        return false;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  QPoint offset_;
+  bool filtering_ = false;
+};
+
+QtDesktop::QtDesktop() : manualMove_(std::make_unique<ManualMove>()) {}
+
+QtDesktop::~QtDesktop() {
+  // Without a main window to own it, the icon is ours.
+  if (tray_ && !tray_->parent()) delete tray_.data();
+}
+
+void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) {
+  if (trayAdded_) return;
+  trayAdded_ = true;
+  tray_ = new QSystemTrayIcon(zolvue::assets::WindowIcon(), mainWindow);
+  tray_->setToolTip(kTrayTooltip);
+  // The main form reads tray events as mouse moves whose x coordinate, in twips, carries the
+  // mouse message. No context menu: the form shows its own on the right-button message.
+  QObject::connect(tray_.data(), &QSystemTrayIcon::activated, tray_.data(),
+                   [onEvent = std::move(onEvent)](QSystemTrayIcon::ActivationReason reason) {
+                     const int message = TrayMouseMessage(reason);
+                     if (message == 0 || !onEvent) return;
+                     onEvent(static_cast<float>(message) * core::kTwipsPerPixel);
+                   });
+  tray_->show();
+}
+
+void QtDesktop::SetTaskbarCaption(QWidget* window, const QString& caption) {
+  if (window) window->setWindowTitle(caption);
+}
+
+void QtDesktop::DragMove(QWidget* window) {
+  if (!window) return;
+  QWidget* topLevel = window->window();
+  QWindow* handle = topLevel->windowHandle();
+  if (!handle) return;
+  manualMove_->Stop();
+  if (handle->startSystemMove()) return;
+  manualMove_->Start(topLevel);
+}
+
+bool QtDesktop::IsMovingByHand() const { return manualMove_->IsActive(); }
+
+void QtDesktop::LaunchExternal(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::TolerantMode);
+  if (!IsWebAddress(url)) return;
+  QDesktopServices::openUrl(url);
+}
+
+void QtDesktop::ShowNote(QWidget* parent, const QString& text) {
+  RunBox(parent, text, {{QStringLiteral(u"确定"), QMessageBox::AcceptRole}}, 0);
+}
+
+bool QtDesktop::AskYesNo(QWidget* parent, const QString& text) {
+  constexpr int kNo = 1;
+  const int chosen = RunBox(parent, text,
+                            {{QStringLiteral(u"是(&Y)"), QMessageBox::YesRole},
+                             {QStringLiteral(u"否(&N)"), QMessageBox::NoRole}},
+                            kNo);
+  return chosen != kNo;
+}
+
+core::ScreenSize QtDesktop::ScreenSizeTwips() const {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect geometry = screen->geometry();
+  return {static_cast<float>(geometry.width()) * core::kTwipsPerPixel,
+          static_cast<float>(geometry.height()) * core::kTwipsPerPixel};
+}
+
+std::filesystem::path QtDesktop::ApplicationDirectory() const {
+  return PathFromQString(QCoreApplication::applicationDirPath());
+}
+
+std::filesystem::path QtDesktop::UserDataDirectory() const {
+  return PathFromQString(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+void QtDesktop::QuitNow() {
+  manualMove_->Stop();
+  if (tray_) tray_->hide();
+
+  // hide(), unlike close(), runs no window's close logic; the windows themselves stay alive for
+  // main to destroy in order once exec returns.
+  QList<QPointer<QWidget>> visible;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->isVisible()) visible.append(widget);
+  }
+  for (const QPointer<QWidget>& widget : std::as_const(visible)) {
+    if (widget) widget->hide();
+  }
+
+  // exit() ends every running loop, a message box's included. Before the main loop has started
+  // it would be forgotten, so it waits for that loop instead.
+  if (QThread::currentThread()->loopLevel() > 0) {
+    QCoreApplication::exit(0);
+  } else {
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace zolvue::platform

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/desktop.h"
+
+class QWidget;
+
+namespace zolvue::platform {
+
+// The mouse message the main form expects for a tray activation (514 left release, 517 right
+// release, 515 double click, 520 middle release), or 0 for an activation it has no message for.
+int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason);
+
+// A Qt file name as the operating system spells it, so non-ASCII folders survive the trip.
+std::filesystem::path PathFromQString(const QString& name);
+
+// The desktop services on Qt. Expects a QApplication whose quitOnLastWindowClosed is false (the
+// app sets it): the program hides all its windows while it sits in the tray and ends only
+// through QuitNow.
+class QtDesktop final : public Desktop {
+ public:
+  QtDesktop();
+  ~QtDesktop() override;
+
+  QtDesktop(const QtDesktop&) = delete;
+  QtDesktop& operator=(const QtDesktop&) = delete;
+
+  void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) override;
+  void SetTaskbarCaption(QWidget* window, const QString& caption) override;
+  void DragMove(QWidget* window) override;
+  void LaunchExternal(const QString& address) override;
+  void ShowNote(QWidget* parent, const QString& text) override;
+  bool AskYesNo(QWidget* parent, const QString& text) override;
+  core::ScreenSize ScreenSizeTwips() const override;
+  std::filesystem::path ApplicationDirectory() const override;
+  std::filesystem::path UserDataDirectory() const override;
+  void QuitNow() override;
+
+  // True while a window follows the mouse because the window manager would not move it.
+  bool IsMovingByHand() const;
+
+ private:
+  class ManualMove;
+
+  bool trayAdded_ = false;
+  QPointer<QSystemTrayIcon> tray_;
+  std::unique_ptr<ManualMove> manualMove_;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,782 @@
+// Tests of the Qt desktop services. Most run on the offscreen platform; the *OnX suites need a
+// real X server (xvfb-run): the tray icon inside `trayer`, and a drag with the real pointer.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/qt_desktop.h"
+
+namespace zolvue::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Str(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+}  // namespace zolvue::platform
+
+// Readable failure messages and stable test names.
+static void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+
+namespace zolvue::platform {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Tray activations as the main form's mouse messages
+
+TEST(TrayMouseMessage, MapsEveryActivationToItsMouseMessage) {
+  struct Case {
+    QSystemTrayIcon::ActivationReason reason;
+    int message;
+  };
+  const Case cases[] = {
+      {QSystemTrayIcon::Trigger, 514},     {QSystemTrayIcon::Context, 517},
+      {QSystemTrayIcon::DoubleClick, 515}, {QSystemTrayIcon::MiddleClick, 520},
+      {QSystemTrayIcon::Unknown, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.reason));
+    EXPECT_EQ(TrayMouseMessage(c.reason), c.message);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// External addresses
+
+// Stands in for every program QDesktopServices could start.
+class OpenedAddresses : public QObject {
+  Q_OBJECT
+
+ public:
+  static inline const QStringList kSchemes = {
+      QStringLiteral("http"),  QStringLiteral("https"),      QStringLiteral("file"),
+      QStringLiteral("ftp"),   QStringLiteral("javascript"), QStringLiteral("mailto"),
+      QStringLiteral("data"),  QStringLiteral("about"),      QStringLiteral(""),
+  };
+
+  OpenedAddresses() {
+    for (const QString& scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, this, "Open");
+  }
+  ~OpenedAddresses() override {
+    for (const QString& scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+  }
+
+  QList<QUrl> opened;
+
+ public slots:
+  void Open(const QUrl& url) { opened.append(url); }
+};
+
+TEST(LaunchExternal, PassesWebAddressesUnchanged) {
+  OpenedAddresses handlers;
+  QtDesktop desktop;
+  const QStringList addresses = {
+      QStringLiteral("http://www.zolvue.com/"),
+      QStringLiteral("https://www.zolvue.com/play.asp?id=12&part=3#top"),
+      QStringLiteral(u"http://127.0.0.1:8080/search.asp?word=大片"),
+      QStringLiteral("HTTPS://WWW.Zolvue.com/Film"),
+  };
+  for (const QString& address : addresses) desktop.LaunchExternal(address);
+
+  ASSERT_EQ(handlers.opened.size(), addresses.size());
+  for (qsizetype i = 0; i < addresses.size(); ++i) {
+    SCOPED_TRACE(Str(addresses[i]));
+    EXPECT_EQ(handlers.opened[i], QUrl(addresses[i]));
+    EXPECT_EQ(handlers.opened[i].scheme().toLower(), addresses[i].section(u':', 0, 0).toLower());
+  }
+  EXPECT_EQ(handlers.opened[0].toString(), addresses[0]);
+  EXPECT_EQ(handlers.opened[1].toString(), addresses[1]);
+}
+
+TEST(LaunchExternal, IgnoresEverythingButWebAddresses) {
+  OpenedAddresses handlers;
+  QtDesktop desktop;
+  const QStringList addresses = {
+      QStringLiteral("file:///etc/passwd"),
+      QStringLiteral("javascript:alert(1)"),
+      QStringLiteral("ftp://x"),
+      QStringLiteral(""),
+      QStringLiteral("http://"),
+      QStringLiteral("https://"),
+      QStringLiteral("http:///etc/passwd"),
+      QStringLiteral("mailto:someone@zolvue.com"),
+      QStringLiteral("data:text/html,<script>alert(1)</script>"),
+      QStringLiteral("about:blank"),
+      QStringLiteral("/etc/passwd"),
+      QStringLiteral("www.zolvue.com"),
+      QStringLiteral("xdg-open http://www.zolvue.com"),
+  };
+  for (const QString& address : addresses) desktop.LaunchExternal(address);
+  for (const QUrl& url : std::as_const(handlers.opened)) ADD_FAILURE() << Str(url.toString());
+  EXPECT_TRUE(handlers.opened.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message boxes
+
+// What a box looked like while it was open.
+struct SeenBox {
+  bool found = false;
+  QString title;
+  QString text;
+  Qt::TextFormat format = Qt::AutoText;
+  QMessageBox::Icon icon = QMessageBox::Information;
+  bool modal = false;
+  QStringList buttons;
+  QString defaultButton;
+  QString escapeButton;
+};
+
+// Waits, inside the nested loop of the box that is about to open, for the modal box, records it
+// and hands it to `answer`. A box that was never answered is closed so that the test ends.
+void WhenBoxOpens(SeenBox& seen, std::function<void(QMessageBox&)> answer) {
+  auto* poll = new QTimer(qApp);
+  QElapsedTimer clock;
+  clock.start();
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, clock, &seen, answer] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible()) {
+      if (clock.hasExpired(5000)) poll->deleteLater();  // the test fails on seen.found
+      return;
+    }
+    poll->stop();
+    poll->deleteLater();
+    seen.found = true;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.format = box->textFormat();
+    seen.icon = box->icon();
+    seen.modal = box->isModal() && box->windowModality() != Qt::NonModal;
+    for (QAbstractButton* b : box->buttons()) seen.buttons.append(b->text());
+    seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+    QPointer<QMessageBox> guard(box);
+    answer(*box);
+    // Clicks by key are animated; give them a moment, then make sure the box goes away.
+    QTimer::singleShot(2000, qApp, [guard] {
+      if (guard && guard->isVisible()) guard->reject();
+    });
+  });
+  poll->start(10);
+}
+
+QAbstractButton* ButtonNamed(QMessageBox& box, const QString& text) {
+  for (QAbstractButton* b : box.buttons()) {
+    if (b->text() == text) return b;
+  }
+  return nullptr;
+}
+
+const QString kYes = QStringLiteral(u"是(&Y)");
+const QString kNo = QStringLiteral(u"否(&N)");
+const QString kOk = QStringLiteral(u"确定");
+
+// How a test answers a box.
+enum class Answer { ClickYes, ClickNo, ClickOk, PressEscape, PressEnter, PressY, PressN };
+
+void Give(QMessageBox& box, Answer answer) {
+  switch (answer) {
+    case Answer::ClickYes:
+      if (auto* b = ButtonNamed(box, kYes)) b->click();
+      break;
+    case Answer::ClickNo:
+      if (auto* b = ButtonNamed(box, kNo)) b->click();
+      break;
+    case Answer::ClickOk:
+      if (auto* b = ButtonNamed(box, kOk)) b->click();
+      break;
+    case Answer::PressEscape:
+      QTest::keyClick(&box, Qt::Key_Escape);
+      break;
+    case Answer::PressEnter:
+      QTest::keyClick(&box, Qt::Key_Return);
+      break;
+    case Answer::PressY:
+      QTest::keyClick(&box, Qt::Key_Y);
+      break;
+    case Answer::PressN:
+      QTest::keyClick(&box, Qt::Key_N);
+      break;
+  }
+}
+
+struct YesNoCase {
+  const char* name;
+  Answer answer;
+  bool expected;
+};
+void PrintTo(const YesNoCase& c, std::ostream* os) { *os << c.name; }
+
+class AskYesNo : public ::testing::TestWithParam<YesNoCase> {};
+
+TEST_P(AskYesNo, ShowsTheBoxAndReturnsTheAnswer) {
+  QtDesktop desktop;
+  QWidget parent;
+  SeenBox seen;
+  WhenBoxOpens(seen, [&](QMessageBox& box) { Give(box, GetParam().answer); });
+  const QString text = QStringLiteral(u"是否退出 Zolvue？\n<b>不是粗体</b>");
+
+  const bool answer = desktop.AskYesNo(&parent, text);
+
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(Str(seen.title), "Zolvue");
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(seen.modal);
+  EXPECT_EQ(seen.buttons.size(), 2);
+  EXPECT_TRUE(seen.buttons.contains(kYes));
+  EXPECT_TRUE(seen.buttons.contains(kNo));
+  EXPECT_EQ(seen.defaultButton, kYes);
+  EXPECT_EQ(seen.escapeButton, kNo);
+  EXPECT_EQ(answer, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AskYesNo,
+                         ::testing::Values(YesNoCase{"ClickYes", Answer::ClickYes, true},
+                                           YesNoCase{"ClickNo", Answer::ClickNo, false},
+                                           YesNoCase{"Escape", Answer::PressEscape, false},
+                                           YesNoCase{"Enter", Answer::PressEnter, true},
+                                           YesNoCase{"KeyY", Answer::PressY, true},
+                                           YesNoCase{"KeyN", Answer::PressN, false}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct NoteCase {
+  const char* name;
+  Answer answer;
+};
+void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
+
+class ShowNote : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(ShowNote, ShowsTheBoxUntilClosed) {
+  QtDesktop desktop;
+  SeenBox seen;
+  WhenBoxOpens(seen, [&](QMessageBox& box) { Give(box, GetParam().answer); });
+  const QString text = QStringLiteral(u"网络连接失败，请稍后再试。");
+
+  desktop.ShowNote(nullptr, text);
+
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(Str(seen.title), "Zolvue");
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_TRUE(seen.modal);
+  EXPECT_EQ(seen.buttons, QStringList{kOk});
+  EXPECT_EQ(seen.defaultButton, kOk);
+  EXPECT_EQ(seen.escapeButton, kOk);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ShowNote,
+                         ::testing::Values(NoteCase{"ClickOk", Answer::ClickOk},
+                                           NoteCase{"Escape", Answer::PressEscape},
+                                           NoteCase{"Enter", Answer::PressEnter}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Quitting
+
+// A window whose close logic must not run when the program quits.
+class RecordingWindow : public QWidget {
+ public:
+  int closeEvents = 0;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    ++closeEvents;
+    QWidget::closeEvent(event);
+  }
+};
+
+// Runs the application's main loop the way main does; gives up with 99 after five seconds.
+int RunMainLoop() {
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+  watchdog.start(5s);
+  return QApplication::exec();
+}
+
+TEST(QuitNow, EndsTheMainLoopWithoutClosingWindows) {
+  QtDesktop desktop;
+  RecordingWindow main;
+  main.show();
+  auto* deletedOnClose = new RecordingWindow;
+  deletedOnClose->setAttribute(Qt::WA_DeleteOnClose);
+  deletedOnClose->show();
+  QPointer<QWidget> deletedGuard(deletedOnClose);
+  RecordingWindow hidden;
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  QTimer::singleShot(0, qApp, [&] { desktop.QuitNow(); });
+  EXPECT_EQ(RunMainLoop(), 0);
+
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(main.closeEvents, 0);
+  ASSERT_TRUE(deletedGuard) << "QuitNow deleted a window";
+  EXPECT_FALSE(deletedOnClose->isVisible());
+  EXPECT_EQ(deletedOnClose->closeEvents, 0);
+  EXPECT_FALSE(hidden.isVisible());
+  EXPECT_EQ(hidden.closeEvents, 0);
+  delete deletedOnClose;
+}
+
+TEST(QuitNow, EndsTheMainLoopFromInsideAMessageBox) {
+  QtDesktop desktop;
+  RecordingWindow main;
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  bool returned = false;
+  bool answer = false;
+  QTimer::singleShot(0, qApp, [&] {
+    answer = desktop.AskYesNo(&main, QStringLiteral(u"是否退出？"));
+    returned = true;
+  });
+  SeenBox seen;
+  QPointer<QMessageBox> box;
+  WhenBoxOpens(seen, [&](QMessageBox& open) {
+    box = &open;
+    desktop.QuitNow();
+    EXPECT_FALSE(open.isVisible());
+  });
+  EXPECT_EQ(RunMainLoop(), 0);
+
+  EXPECT_TRUE(seen.found);
+  EXPECT_TRUE(returned);
+  EXPECT_TRUE(answer) << "only a No answers no";
+  EXPECT_TRUE(box.isNull()) << "the box outlived AskYesNo";
+  EXPECT_FALSE(main.isVisible());
+  EXPECT_EQ(main.closeEvents, 0);
+}
+
+TEST(QuitNow, CalledBeforeTheMainLoopEndsItAsSoonAsItRuns) {
+  QtDesktop desktop;
+  RecordingWindow main;
+  main.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+
+  desktop.QuitNow();
+  EXPECT_FALSE(main.isVisible());
+
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_LT(clock.elapsed(), 2000);
+  EXPECT_EQ(main.closeEvents, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Moving a frameless window
+
+class MoveCountingWindow : public QWidget {
+ public:
+  int mouseMoves = 0;
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override {
+    ++mouseMoves;
+    QWidget::mouseMoveEvent(event);
+  }
+};
+
+// The offscreen platform has no window manager, so DragMove falls back to moving the window
+// itself. QCursor::setPos there delivers a real mouse move to the window under the cursor.
+TEST(DragMove, WithoutAWindowManagerTheWindowFollowsTheMouseUntilRelease) {
+  QtDesktop desktop;
+  MoveCountingWindow window;
+  window.setWindowFlag(Qt::FramelessWindowHint);
+  window.setMouseTracking(true);
+  window.setGeometry(200, 150, 300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPoint start = window.pos();
+  const QPoint grip(20, 10);
+  QCursor::setPos(window.mapToGlobal(grip));
+  QTest::mousePress(&window, Qt::LeftButton, {}, grip);
+  ASSERT_TRUE(QGuiApplication::mouseButtons() & Qt::LeftButton);
+
+  QElapsedTimer clock;
+  clock.start();
+  desktop.DragMove(&window);
+  EXPECT_LT(clock.elapsed(), 500) << "DragMove must return at once";
+  ASSERT_TRUE(desktop.IsMovingByHand()) << "platform " << Str(QGuiApplication::platformName());
+
+  const int movesBefore = window.mouseMoves;
+  QCursor::setPos(QCursor::pos() + QPoint(40, 25));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.pos(), start + QPoint(40, 25));
+  // Offscreen has no pointer grab: a move only arrives while the cursor is over the window.
+  QCursor::setPos(QCursor::pos() + QPoint(-15, 5));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.pos(), start + QPoint(25, 30));
+  EXPECT_EQ(window.mouseMoves, movesBefore) << "the dragged window saw the moves";
+
+  QTest::mouseRelease(&window, Qt::LeftButton, {}, window.mapFromGlobal(QCursor::pos()));
+  EXPECT_FALSE(desktop.IsMovingByHand());
+  QCursor::setPos(QCursor::pos() + QPoint(50, 50));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.pos(), start + QPoint(25, 30));
+}
+
+TEST(DragMove, StopsWhenTheWindowGoesAway) {
+  QtDesktop desktop;
+  auto* window = new QWidget;
+  window->setGeometry(100, 100, 200, 100);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  QCursor::setPos(window->mapToGlobal(QPoint(5, 5)));
+  QTest::mousePress(window, Qt::LeftButton, {}, QPoint(5, 5));
+  desktop.DragMove(window);
+  ASSERT_TRUE(desktop.IsMovingByHand());
+  delete window;
+  EXPECT_FALSE(desktop.IsMovingByHand());
+  QCursor::setPos(QCursor::pos() + QPoint(10, 10));
+  QCoreApplication::processEvents();
+  // Leave the button state as it was for the next test.
+  QWidget other;
+  other.setGeometry(100, 100, 200, 100);
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  QTest::mouseRelease(&other, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+TEST(DragMove, IgnoresWindowsThatAreNotThere) {
+  QtDesktop desktop;
+  desktop.DragMove(nullptr);
+  QWidget neverShown;
+  desktop.DragMove(&neverShown);
+  EXPECT_FALSE(desktop.IsMovingByHand());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The small ones
+
+TEST(SetTaskbarCaption, SetsTheWindowTitle) {
+  QtDesktop desktop;
+  QWidget window;
+  window.setWindowFlag(Qt::FramelessWindowHint);
+  desktop.SetTaskbarCaption(&window, QStringLiteral(u"Zolvue-千万高清大片任您点"));
+  EXPECT_EQ(window.windowTitle(), QStringLiteral(u"Zolvue-千万高清大片任您点"));
+  desktop.SetTaskbarCaption(nullptr, QStringLiteral("ignored"));
+}
+
+TEST(ScreenSizeTwips, IsThePrimaryScreenInTwips) {
+  QtDesktop desktop;
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  const core::ScreenSize size = desktop.ScreenSizeTwips();
+  EXPECT_EQ(size.width, static_cast<float>(screen.width() * 15));
+  EXPECT_EQ(size.height, static_cast<float>(screen.height() * 15));
+  EXPECT_GT(size.width, 0);
+}
+
+TEST(Directories, AreWhereQtSaysTheyAre) {
+  QtDesktop desktop;
+  EXPECT_EQ(desktop.ApplicationDirectory(),
+            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+  EXPECT_TRUE(std::filesystem::exists(desktop.ApplicationDirectory() /
+                                      QCoreApplication::applicationFilePath()
+                                          .section(u'/', -1)
+                                          .toStdString()));
+  EXPECT_EQ(desktop.UserDataDirectory(),
+            std::filesystem::path(
+                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()));
+  EXPECT_FALSE(desktop.UserDataDirectory().empty());
+}
+
+TEST(Directories, KeepNonAsciiNamesIntact) {
+  const QString name = QStringLiteral(u"/tmp/千万高清/影片");
+  const std::filesystem::path path = PathFromQString(name);
+  EXPECT_EQ(path, std::filesystem::path(u8"/tmp/千万高清/影片"));
+  EXPECT_EQ(QFile::decodeName(QByteArray::fromStdString(path.native())), name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tray icon as an object; works without a notification area
+
+const QString kTooltip = QStringLiteral(u"Zolvue-千万高清大片任您点");
+
+TEST(TrayIcon, IsAddedOnceWithTheIconAndTooltip) {
+  QtDesktop desktop;
+  QWidget main;
+  desktop.AddTrayIcon(&main, [](float) {});
+  desktop.AddTrayIcon(&main, [](float) {});
+  const QList<QSystemTrayIcon*> icons = main.findChildren<QSystemTrayIcon*>();
+  ASSERT_EQ(icons.size(), 1);
+  EXPECT_EQ(icons.front()->toolTip(), kTooltip);
+  EXPECT_FALSE(icons.front()->icon().isNull());
+  EXPECT_EQ(icons.front()->contextMenu(), nullptr);
+}
+
+TEST(TrayIcon, ActivationsBecomeFormMouseMoves) {
+  QtDesktop desktop;
+  QWidget main;
+  std::vector<float> events;
+  std::vector<float> lateEvents;
+  desktop.AddTrayIcon(&main, [&](float x) { events.push_back(x); });
+  desktop.AddTrayIcon(&main, [&](float x) { lateEvents.push_back(x); });
+  QSystemTrayIcon* icon = main.findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+
+  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
+                      QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
+                      QSystemTrayIcon::Unknown}) {
+    emit icon->activated(reason);
+  }
+  EXPECT_EQ(events, (std::vector<float>{514 * 15.0f, 517 * 15.0f, 515 * 15.0f, 520 * 15.0f}));
+  EXPECT_TRUE(lateEvents.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// On a real X server (xvfb-run), driven with xdotool. ctest runs these without the offscreen
+// platform; without a display they skip.
+
+class OnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
+        qEnvironmentVariableIsEmpty("DISPLAY")) {
+      GTEST_SKIP() << "needs an X server: run under xvfb-run (platform "
+                   << Str(QGuiApplication::platformName()) << ")";
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+      GTEST_SKIP() << "xdotool is not installed";
+    }
+  }
+
+  // Runs a short X tool; its output, or nothing when it failed.
+  static std::optional<QString> Run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(5000)) {
+      process.kill();
+      process.waitForFinished();
+      return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+      return std::nullopt;
+    }
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+  }
+
+  static bool Xdotool(const QStringList& arguments) {
+    return Run(QStringLiteral("xdotool"), arguments).has_value();
+  }
+};
+
+// A window that starts a drag on a left press, as the title bar does.
+class TitleBarWindow : public QWidget {
+ public:
+  std::function<void()> onLeftPress;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && onLeftPress) onLeftPress();
+    QWidget::mousePressEvent(event);
+  }
+};
+
+class DragMoveOnX : public OnX {};
+
+// Without a window manager the X server has no move loop to hand over to; the window must
+// follow the real pointer, also when the pointer leaves where the window was.
+TEST_F(DragMoveOnX, WithoutAWindowManagerTheWindowFollowsThePointer) {
+  QtDesktop desktop;
+  TitleBarWindow window;
+  window.setWindowFlag(Qt::FramelessWindowHint);
+  window.setGeometry(300, 300, 300, 200);
+  bool pressed = false;
+  window.onLeftPress = [&] {
+    pressed = true;
+    desktop.DragMove(&window);
+  };
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPoint start = window.pos();
+  const QPoint grip = start + QPoint(20, 10);
+  const auto number = [](int v) { return QString::number(v); };
+
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x()), number(grip.y()),
+                       QStringLiteral("mousedown"), QStringLiteral("1")}));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, 5000));
+  if (!desktop.IsMovingByHand()) {
+    Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    GTEST_SKIP() << "a window manager took the move over";
+  }
+
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x() + 80), number(grip.y() + 40)}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(80, 40); }, 5000))
+      << "window at " << window.pos().x() << "," << window.pos().y();
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x() - 250), number(grip.y() + 400)}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(-250, 400); }, 5000))
+      << "window at " << window.pos().x() << "," << window.pos().y();
+
+  ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.IsMovingByHand(); }, 5000));
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100")}));
+  QTest::qWait(200);
+  EXPECT_EQ(window.pos(), start + QPoint(-250, 400));
+}
+
+// The notification area is `trayer`, started here unless one is already running.
+class TrayIconOnX : public OnX {
+ protected:
+  void SetUp() override {
+    OnX::SetUp();
+    if (IsSkipped()) return;
+    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayer.isEmpty()) GTEST_SKIP() << "trayer is not installed";
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+      trayer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      trayer_.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"),
+                             QStringLiteral("--align"), QStringLiteral("left"),
+                             QStringLiteral("--SetDockType"), QStringLiteral("false"),
+                             QStringLiteral("--height"), QStringLiteral("32")});
+      ASSERT_TRUE(trayer_.waitForStarted(5000));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000))
+        << "trayer did not take the notification area";
+  }
+
+  void TearDown() override {
+    if (trayer_.state() != QProcess::NotRunning) {
+      trayer_.terminate();
+      if (!trayer_.waitForFinished(3000)) {
+        trayer_.kill();
+        trayer_.waitForFinished(3000);
+      }
+    }
+  }
+
+  // The X windows of this process that trayer has taken in.
+  static QList<WId> EmbeddedIcons() {
+    const QString trayerWindows =
+        Run(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
+            .value_or(QString());
+    QList<WId> found;
+    for (const QString& id : trayerWindows.split(u'\n', Qt::SkipEmptyParts)) {
+      const QString tree =
+          Run(QStringLiteral("xwininfo"),
+              {QStringLiteral("-tree"), QStringLiteral("-id"), id.trimmed()})
+              .value_or(QString());
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->testAttribute(Qt::WA_WState_Created)) continue;
+        const QString hex = QStringLiteral("0x%1 ").arg(widget->winId(), 0, 16);
+        if (tree.contains(hex) && !found.contains(widget->winId())) found.append(widget->winId());
+      }
+    }
+    return found;
+  }
+
+  QProcess trayer_;
+};
+
+TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
+  QtDesktop desktop;
+  QWidget main;
+  main.setWindowFlag(Qt::FramelessWindowHint);
+  std::vector<float> events;
+  std::vector<float> lateEvents;
+
+  desktop.AddTrayIcon(&main, [&](float x) { events.push_back(x); });
+  desktop.AddTrayIcon(&main, [&](float x) { lateEvents.push_back(x); });
+
+  const QList<QSystemTrayIcon*> icons = main.findChildren<QSystemTrayIcon*>();
+  ASSERT_EQ(icons.size(), 1);
+  QSystemTrayIcon* icon = icons.front();
+  EXPECT_TRUE(icon->isVisible());
+  EXPECT_EQ(icon->toolTip(), kTooltip);
+  EXPECT_FALSE(icon->icon().isNull());
+  EXPECT_EQ(icon->contextMenu(), nullptr);
+
+  // Exactly one window of ours sits in the notification area.
+  QList<WId> embedded;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        embedded = EmbeddedIcons();
+        return !embedded.isEmpty();
+      },
+      10000))
+      << "the icon never appeared in trayer";
+  QTest::qWait(200);
+  embedded = EmbeddedIcons();
+  ASSERT_EQ(embedded.size(), 1);
+  const QString window = QString::number(embedded.front());
+
+  // Real clicks on the icon, through the X server. Qt reports a tray click on the press.
+  struct Click {
+    const char* name;
+    QStringList xdotoolClick;
+    std::vector<float> expected;
+  };
+  const Click clicks[] = {
+      {"left", {QStringLiteral("1")}, {514 * 15.0f}},
+      {"right", {QStringLiteral("3")}, {517 * 15.0f}},
+      {"middle", {QStringLiteral("2")}, {520 * 15.0f}},
+      {"double",
+       {QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+        QStringLiteral("80"), QStringLiteral("1")},
+       {514 * 15.0f, 515 * 15.0f}},
+  };
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    QTest::qWait(500);  // so that clicks never pair up into double clicks
+    ASSERT_TRUE(Xdotool(QStringList{QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                    window, QStringLiteral("8"), QStringLiteral("8"),
+                                    QStringLiteral("click")} +
+                        c.xdotoolClick));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return events.size() >= c.expected.size(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(events, c.expected);
+  }
+
+  EXPECT_TRUE(lateEvents.empty()) << "the second AddTrayIcon took effect";
+}
+
+}  // namespace
+}  // namespace zolvue::platform
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (ctest's discovery) needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("zolvue-desktop-test"));
+  // As in the program: hiding the last window must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
+
+#include "desktop_test.moc"
