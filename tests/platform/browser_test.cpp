@@ -40,7 +40,7 @@ void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& sel
                                                   " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
                                        .arg(selector))
                        .toList();
-  ASSERT_EQ(box.size(), 2) << selector.toStdString();
+  ASSERT_EQ(box.size(), 2) << selector.toStdString() << " on " << page.url().toString().toStdString();
   const QPoint at(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
   QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
   QTest::mouseClick(target, Qt::LeftButton, {}, at);
@@ -179,12 +179,13 @@ TEST_F(BrowserTest, OnlyHttpAddressesOpenNewWindows) {
   ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,hi", "about:blank"}) {
     RunScript(*browser->Page(), QStringLiteral("(() => { const b = document.createElement('button'); b.id = 'probe';"
-                                               " b.textContent = 'probe'; b.style = 'position:fixed;left:0;top:0;width:80px;height:40px';"
+                                               " b.textContent = 'probe'; b.style = 'position:fixed;left:0;top:0;width:80px;height:40px;z-index:2147483647';"
                                                " b.onclick = () => window.open('%1'); document.body.appendChild(b); })()")
                                     .arg(QString::fromLatin1(address)));
     ClickElement(View(), *browser->Page(), "#probe");
     Settle(300);
     EXPECT_TRUE(engine->Popups().isEmpty()) << address;
+    EXPECT_TRUE(browser->Page()->url().path().endsWith("/101.html")) << "the page itself stays put";
     RunScript(*browser->Page(), QStringLiteral("document.getElementById('probe').remove()"));
   }
 }

@@ -25,6 +25,7 @@ class SkinTest : public testing::Test {
   SkinTest() : skin(&form, kTable) {
     form.resize(240, 180);
     form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     for (const char* control : {"Form", "Frame1", "Label9", "Label2", "Label1", "Image2", "Image1"})
       for (const auto event : {Event::Click, Event::DblClick, Event::MouseDown, Event::MouseMove})
         Record(control, event);
