@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,7 +112,11 @@ TEST_F(SkinTest, DoubleClickRaisesDblClickWithoutASecondClick) {
 }
 
 TEST_F(SkinTest, MovesReachTheFormSurfaceInTwips) {
-  QTest::mouseMove(At({230, 175}), Local({230, 175}));
+  // Sent straight to the widget: a synthetic pointer move through the window system is not
+  // delivered reliably on a virtual display.
+  QWidget* target = At({230, 175});
+  QMouseEvent move(QEvent::MouseMove, Local({230, 175}), target->mapToGlobal(Local({230, 175})), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(target, &move);
   ASSERT_FALSE(events.isEmpty());
   EXPECT_EQ(events.last(), "Form.MouseMove");
   EXPECT_EQ(last.x, 230 * 15.0f);
