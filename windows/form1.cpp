@@ -18,6 +18,8 @@ constexpr ControlSpec kForm1Skin[] = {
 Form1::Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages)
     : QWidget(nullptr, Qt::Window), flow_(flow), desktop_(desktop), pages_(pages), skin_(this, kForm1Skin, &browsers) {
   setStyleSheet(QStringLiteral("background: black;"));
+  // Tray events arrive as mouse moves of the form itself, their message in the x coordinate.
+  skin_.On(kFormSurface, Event::MouseMove, [this](const MouseArgs& args) { flow_.MainFormMouseMove(args.x); });
 }
 
 void Form1::Load() {
@@ -25,6 +27,7 @@ void Form1::Load() {
   const auto design = core::DesignGeometry();
   SizeAndCentre(*this, design.form.width, design.form.height, desktop_.ScreenSizeTwips());
   desktop_.SetTaskbarCaption(this, QStringLiteral("Zolvue"));
+  desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); });
 }
 
 void Form1::Show() { ShowAndActivate(*this); }

@@ -31,8 +31,8 @@ class Surface;
 // control that raised the event.
 struct MouseArgs {
   Qt::MouseButton button = Qt::NoButton;  // the button pressed or released; NoButton for moves
-  Qt::MouseButtons buttons;               // every button held
-  Qt::KeyboardModifiers shift;
+  Qt::MouseButtons buttons = {};          // every button held
+  Qt::KeyboardModifiers shift = {};
   float x = 0;
   float y = 0;
 };

@@ -135,7 +135,7 @@ TEST_F(SplashTest, ActionWordsDoWhatTheySay) {
   } cases[] = {
       {"Label3", std::nullopt, {"QuitNow"}, false},
       {"Label4", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Launch " + kRoot + "/zvdl.html", "QuitNow"}, false},
-      {"Label5", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue"}, true},
+      {"Label5", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue", "AddTrayIcon"}, true},
   };
   for (const auto& c : cases) {
     desktop.calls.clear();
@@ -146,6 +146,20 @@ TEST_F(SplashTest, ActionWordsDoWhatTheySay) {
     EXPECT_EQ(MainOpened(), c.mainOpens) << c.label;
     program.reset();
   }
+}
+
+TEST_F(SplashTest, TheOpenedMainWindowTakesTrayEventsThroughItsOwnSurface) {
+  Start();
+  CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
+  ASSERT_TRUE(MainOpened());
+  EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "AddTrayIcon"})) << "the icon comes last in the load";
+  program->Main().hide();
+  for (const int ignored : {512, 513, 515, 516}) {
+    desktop.TrayEvent(ignored);
+    EXPECT_FALSE(program->Main().isVisible()) << ignored;
+  }
+  desktop.TrayEvent(514);
+  EXPECT_TRUE(program->Main().isVisible());
 }
 
 TEST_F(SplashTest, HiddenWordsCannotBeClicked) {
