@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds with warnings as errors and runs every test.
 #   scripts/test.sh              the normal build, in build/
-#   scripts/test.sh --sanitize   AddressSanitizer and UBSan, in build-sanitize/
+#   scripts/test.sh --sanitize   AddressSanitizer and UBSan, in build-sanitize/, without the tests
+#                                that start the browser engine (label "engine"): Chromium forks
+#                                its helper processes from a threaded process, which deadlocks
+#                                the sanitizer's allocator in the child.
 # Extra arguments after the options go to ctest (for example -R core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 options=(-DZOLVUE_WERROR=ON)
+ctest_options=()
 export ZOLVUE_BUILD_DIR=${ZOLVUE_BUILD_DIR:-build}
 if [ "${1:-}" = "--sanitize" ]; then
   shift
   options+=(-DZOLVUE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ZOLVUE_BUILD_DIR=build-sanitize
   # Qt and the browser engine keep caches alive until exit; leaks are not what this run is for.
-  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+  # Chromium inside Qt WebEngine frees some objects with a differently sized delete.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:new_delete_type_mismatch=0}
+  ctest_options+=(-LE engine)
 fi
 
 bash scripts/setup.sh
@@ -24,4 +30,4 @@ if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 cd "$ZOLVUE_BUILD_DIR"
 # The desktop tests need an X server for the tray; Xvfb gives every run its own.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 "${ctest_options[@]}" "$@"
