@@ -19,7 +19,7 @@ namespace zolvue::windows {
 using core::TwipsToPixels;
 
 struct Skin::Control {
-  const ControlSpec* spec;
+  const ControlSpec* row;
   core::Rect rect;  // twips, relative to the container
   bool visible;
   QString text;
@@ -59,9 +59,9 @@ class Surface : public QWidget {
       const auto& control = **it;
       if (!control.visible) continue;
       const QRect rect = PixelRect(control);
-      if (control.spec->kind == Kind::Image) {
-        const QString picture = QString::fromUtf8(control.spec->picture.data(), static_cast<qsizetype>(control.spec->picture.size()));
-        painter.drawPixmap(rect.topLeft(), control.spec->fit == Fit::Natural
+      if (control.row->kind == Kind::Image) {
+        const QString picture = QString::fromUtf8(control.row->picture.data(), static_cast<qsizetype>(control.row->picture.size()));
+        painter.drawPixmap(rect.topLeft(), control.row->fit == Fit::Natural
                                                ? assets::Picture(picture, devicePixelRatioF())
                                                : assets::PictureScaled(picture, rect.size(), devicePixelRatioF()));
       } else {
@@ -93,7 +93,7 @@ class Surface : public QWidget {
 
   void mouseMoveEvent(QMouseEvent* event) override {
     auto* target = HitTest(event->position().toPoint());
-    setCursor(target && target->spec->handCursor ? assets::HandCursor() : QCursor());
+    setCursor(target && target->row->handCursor ? assets::HandCursor() : QCursor());
     Deliver(target, Event::MouseMove, *event);
   }
 
@@ -101,8 +101,8 @@ class Surface : public QWidget {
     if (event->type() == QEvent::ToolTip) {
       auto* help = static_cast<QHelpEvent*>(event);
       const auto* control = HitTest(help->pos());
-      if (control && !control->spec->tooltip.empty())
-        QToolTip::showText(help->globalPos(), QString::fromUtf8(control->spec->tooltip.data(), static_cast<qsizetype>(control->spec->tooltip.size())), this);
+      if (control && !control->row->tooltip.empty())
+        QToolTip::showText(help->globalPos(), QString::fromUtf8(control->row->tooltip.data(), static_cast<qsizetype>(control->row->tooltip.size())), this);
       else
         QToolTip::hideText();
       return true;
@@ -119,14 +119,14 @@ class Surface : public QWidget {
     const QPointF origin = target ? QPointF(PixelRect(*target).topLeft()) : QPointF();
     args.x = static_cast<float>((event.position().x() - origin.x()) * core::kTwipsPerPixel);
     args.y = static_cast<float>((event.position().y() - origin.y()) * core::kTwipsPerPixel);
-    skin_.Raise(target ? target->spec->name : name_, kind, args);
+    skin_.Raise(target ? target->row->name : name_, kind, args);
   }
 
   static void PaintLabel(QPainter& painter, const Skin::Control& control, QRect rect) {
-    const auto& spec = *control.spec;
-    if (spec.background) painter.fillRect(rect, QColor(spec.background->red, spec.background->green, spec.background->blue));
-    painter.setFont(FontFor(spec.font));
-    painter.setPen(spec.color ? QColor(spec.color->red, spec.color->green, spec.color->blue) : QColor(Qt::black));
+    const auto& row = *control.row;
+    if (row.background) painter.fillRect(rect, QColor(row.background->red, row.background->green, row.background->blue));
+    painter.setFont(FontFor(row.font));
+    painter.setPen(row.color ? QColor(row.color->red, row.color->green, row.color->blue) : QColor(Qt::black));
     painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, control.text);
   }
 
@@ -137,9 +137,9 @@ class Surface : public QWidget {
   bool suppressClick_ = false;
 };
 
-QFont FontFor(const FontSpec& spec) {
+QFont FontFor(const FontSpec& wanted) {
   QFont font;
-  switch (spec.face) {
+  switch (wanted.face) {
     case Face::Default:
     case Face::HeiTi:
       font.setFamilies({QStringLiteral("SimHei"), QStringLiteral("黑体"), QStringLiteral("Noto Sans CJK SC")});
@@ -152,8 +152,8 @@ QFont FontFor(const FontSpec& spec) {
       break;
   }
   // Points at the skin's 96 dots per inch, so text keeps its size against the twip layout.
-  font.setPixelSize(static_cast<int>(std::lround(spec.points * 96.0f / 72.0f)));
-  font.setBold(spec.bold);
+  font.setPixelSize(static_cast<int>(std::lround(wanted.points * 96.0f / 72.0f)));
+  font.setBold(wanted.bold);
   return font;
 }
 
@@ -166,34 +166,34 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
   layout->addWidget(root_);
   std::map<std::string_view, Surface*> surfaces{{kFormSurface, root_}, {std::string_view{}, root_}};
 
-  for (const auto& spec : table) {
+  for (const auto& row : table) {
     auto control = std::make_unique<Control>();
-    control->spec = &spec;
-    control->rect = {spec.left, spec.top, spec.width, spec.height};
-    control->visible = spec.visible;
-    control->text = QString::fromUtf8(spec.text.data(), static_cast<qsizetype>(spec.text.size()));
-    byName_.emplace(std::string(spec.name), control.get());
+    control->row = &row;
+    control->rect = {row.left, row.top, row.width, row.height};
+    control->visible = row.visible;
+    control->text = QString::fromUtf8(row.text.data(), static_cast<qsizetype>(row.text.size()));
+    byName_.emplace(std::string(row.name), control.get());
     controls_.push_back(std::move(control));
   }
   // Frames first, so that controls can find their container whatever the row order.
   for (auto& control : controls_) {
-    if (control->spec->kind != Kind::Frame) continue;
-    auto* surface = new Surface(*this, control->spec->name, root_);
-    if (const auto& bg = control->spec->background) {
+    if (control->row->kind != Kind::Frame) continue;
+    auto* surface = new Surface(*this, control->row->name, root_);
+    if (const auto& bg = control->row->background) {
       surface->setAutoFillBackground(true);
       QPalette palette = surface->palette();
       palette.setColor(QPalette::Window, QColor(bg->red, bg->green, bg->blue));
       surface->setPalette(palette);
     }
     control->widget = surface;
-    surfaces[control->spec->name] = surface;
+    surfaces[control->row->name] = surface;
   }
   for (auto& control : controls_) {
-    const auto& spec = *control->spec;
-    const auto found = surfaces.find(spec.container);
-    if (found == surfaces.end()) throw std::logic_error("unknown container " + std::string(spec.container));
+    const auto& row = *control->row;
+    const auto found = surfaces.find(row.container);
+    if (found == surfaces.end()) throw std::logic_error("unknown container " + std::string(row.container));
     control->container = found->second;
-    switch (spec.kind) {
+    switch (row.kind) {
       case Kind::Frame:
         control->widget->setParent(control->container);
         break;
@@ -204,16 +204,16 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
         if (control->widget) control->widget->setParent(control->container);
         break;
       case Kind::Image:
-        if (spec.fit == Fit::Natural) {
-          const QSize natural = assets::NaturalSize(QString::fromUtf8(spec.picture.data(), static_cast<qsizetype>(spec.picture.size())));
+        if (row.fit == Fit::Natural) {
+          const QSize natural = assets::NaturalSize(QString::fromUtf8(row.picture.data(), static_cast<qsizetype>(row.picture.size())));
           control->rect.width = static_cast<float>(natural.width()) * core::kTwipsPerPixel;
           control->rect.height = static_cast<float>(natural.height()) * core::kTwipsPerPixel;
         }
         control->container->Adopt(control.get());
         break;
       case Kind::Label:
-        if (spec.autoSize) {
-          const QFontMetrics metrics(FontFor(spec.font));
+        if (row.autoSize) {
+          const QFontMetrics metrics(FontFor(row.font));
           control->rect.width = static_cast<float>(metrics.horizontalAdvance(control->text)) * core::kTwipsPerPixel;
           control->rect.height = static_cast<float>(metrics.height()) * core::kTwipsPerPixel;
         }
@@ -283,8 +283,8 @@ QString Skin::Text(std::string_view control) const { return Find(control).text; 
 void Skin::SetText(std::string_view control, const QString& text) {
   auto& found = Find(control);
   found.text = text;
-  if (found.spec->autoSize) {
-    const QFontMetrics metrics(FontFor(found.spec->font));
+  if (found.row->autoSize) {
+    const QFontMetrics metrics(FontFor(found.row->font));
     found.rect.width = static_cast<float>(metrics.horizontalAdvance(text)) * core::kTwipsPerPixel;
   }
   Relayout(found);
@@ -325,14 +325,14 @@ std::string Skin::ControlAt(QPoint formPixel) const {
   for (QWidget* w = child; w && w != root_; w = w->parentWidget()) {
     for (const auto& control : controls_) {
       if (control->widget != w) continue;
-      if (control->spec->kind == Kind::Browser) return std::string(control->spec->name);
+      if (control->row->kind == Kind::Browser) return std::string(control->row->name);
       auto* surface = static_cast<Surface*>(w);
       const auto* hit = surface->HitTest(surface->mapFrom(form_, formPixel));
-      return std::string(hit ? hit->spec->name : surface->Name());
+      return std::string(hit ? hit->row->name : surface->Name());
     }
   }
   const auto* hit = root_->HitTest(root_->mapFrom(form_, formPixel));
-  return std::string(hit ? hit->spec->name : kFormSurface);
+  return std::string(hit ? hit->row->name : kFormSurface);
 }
 
 }  // namespace zolvue::windows

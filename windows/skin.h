@@ -87,6 +87,6 @@ class Skin {
 };
 
 // Font of the skin's face, size and weight, falling back to an installed Chinese face.
-QFont FontFor(const FontSpec& spec);
+QFont FontFor(const FontSpec& wanted);
 
 }  // namespace zolvue::windows

@@ -138,14 +138,14 @@ TEST_F(SkinTest, GeometryAndTextChangesMoveTheControls) {
 
 TEST(SkinFonts, NamedFacesFallBackToAChineseFaceOfTheSameSizeAndWeight) {
   const struct {
-    FontSpec spec;
+    FontSpec wanted;
     int pixels;
   } cases[] = {{{Face::Default, 9, false}, 12},      {{Face::HeiTi, 24, true}, 32},  {{Face::SongTi, 7.5f, true}, 10},
                {{Face::MiniJianYiHei, 21.75f, true}, 29}, {{Face::SongTi, 10.5f, true}, 14}, {{Face::HeiTi, 15.75f, true}, 21}};
   for (const auto& c : cases) {
-    const QFont font = FontFor(c.spec);
-    EXPECT_EQ(font.pixelSize(), c.pixels) << c.spec.points;
-    EXPECT_EQ(font.bold(), c.spec.bold);
+    const QFont font = FontFor(c.wanted);
+    EXPECT_EQ(font.pixelSize(), c.pixels) << c.wanted.points;
+    EXPECT_EQ(font.bold(), c.wanted.bold);
     EXPECT_TRUE(QFontMetrics(font).inFont(QChar(0x4E2D))) << "renders 中 with " << QFontInfo(font).family().toStdString();
   }
 }
