@@ -18,6 +18,13 @@ namespace zolvue::windows {
 
 using core::TwipsToPixels;
 
+namespace {
+
+// Layout tables hold their words as UTF-8 literals.
+QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
 struct Skin::Control {
   const ControlSpec* row;
   core::Rect rect;  // twips, relative to the container
@@ -60,7 +67,7 @@ class Surface : public QWidget {
       if (!control.visible) continue;
       const QRect rect = PixelRect(control);
       if (control.row->kind == Kind::Image) {
-        const QString picture = QString::fromUtf8(control.row->picture.data(), static_cast<qsizetype>(control.row->picture.size()));
+        const QString picture = Utf8(control.row->picture);
         painter.drawPixmap(rect.topLeft(), control.row->fit == Fit::Natural
                                                ? assets::Picture(picture, devicePixelRatioF())
                                                : assets::PictureScaled(picture, rect.size(), devicePixelRatioF()));
@@ -102,7 +109,7 @@ class Surface : public QWidget {
       auto* help = static_cast<QHelpEvent*>(event);
       const auto* control = HitTest(help->pos());
       if (control && !control->row->tooltip.empty())
-        QToolTip::showText(help->globalPos(), QString::fromUtf8(control->row->tooltip.data(), static_cast<qsizetype>(control->row->tooltip.size())), this);
+        QToolTip::showText(help->globalPos(), Utf8(control->row->tooltip), this);
       else
         QToolTip::hideText();
       return true;
@@ -171,7 +178,7 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
     control->row = &row;
     control->rect = {row.left, row.top, row.width, row.height};
     control->visible = row.visible;
-    control->text = QString::fromUtf8(row.text.data(), static_cast<qsizetype>(row.text.size()));
+    control->text = Utf8(row.text);
     byName_.emplace(std::string(row.name), control.get());
     controls_.push_back(std::move(control));
   }
@@ -205,7 +212,7 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
         break;
       case Kind::Image:
         if (row.fit == Fit::Natural) {
-          const QSize natural = assets::NaturalSize(QString::fromUtf8(row.picture.data(), static_cast<qsizetype>(row.picture.size())));
+          const QSize natural = assets::NaturalSize(Utf8(row.picture));
           control->rect.width = static_cast<float>(natural.width()) * core::kTwipsPerPixel;
           control->rect.height = static_cast<float>(natural.height()) * core::kTwipsPerPixel;
         }
