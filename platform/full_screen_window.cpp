@@ -1,6 +1,7 @@
 #include "platform/full_screen_window.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -9,7 +10,6 @@ namespace zolvue::platform {
 
 FullScreenWindow::FullScreenWindow(QWebEngineView* homeView)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), view_(new QWebEngineView(this)), homeView_(homeView) {
-  setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(homeView->window()->windowTitle());
   setWindowIcon(homeView->window()->windowIcon());
   auto* layout = new QVBoxLayout(this);
@@ -25,6 +25,12 @@ FullScreenWindow::FullScreenWindow(QWebEngineView* homeView)
   view_->setPage(homeView->page());
   showFullScreen();
   activateWindow();
+}
+
+// Closed by the window manager (Alt+F4): leave full screen properly, so the page returns home.
+void FullScreenWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  view_->triggerPageAction(QWebEnginePage::ExitFullScreen);
 }
 
 FullScreenWindow::~FullScreenWindow() {

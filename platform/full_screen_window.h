@@ -15,6 +15,9 @@ class FullScreenWindow : public QWidget {
   explicit FullScreenWindow(QWebEngineView* homeView);
   ~FullScreenWindow() override;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWebEngineView* view_;
   QPointer<QWebEngineView> homeView_;

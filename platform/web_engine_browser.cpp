@@ -33,9 +33,10 @@ WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
 WebEngineBrowser::~WebEngineBrowser() {
   // A markup read still under way is answered while the page is destroyed; let it find nothing.
   ++loadGeneration_;
-  // The page goes before its view and long before the profile.
-  delete page_;
+  // The view lets go of the page first; the page, and any full-screen window it has, follow,
+  // all long before the profile.
   delete view_;
+  delete page_;
 }
 
 void WebEngineBrowser::Navigate(const QString& address) { page_->load(QUrl(address)); }

@@ -216,6 +216,25 @@ TEST_F(BrowserTest, VideoFullScreenFillsTheScreenAndEscapeReturns) {
   EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement === null")).toBool(); }));
 }
 
+TEST_F(BrowserTest, ClosingTheFullScreenWindowGivesThePageBack) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  ClickElement(View(), *browser->Page(), "#fullscreen");
+  ASSERT_TRUE(WaitUntil([&] { return browser->Page()->IsFullScreen(); }));
+  for (auto* widget : QApplication::topLevelWidgets())
+    if (qobject_cast<FullScreenWindow*>(widget)) widget->close();
+  ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
+  EXPECT_EQ(View().page(), browser->Page());
+}
+
+TEST_F(BrowserTest, ABrowserGoesAwayCleanlyInFullScreen) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  ClickElement(View(), *browser->Page(), "#fullscreen");
+  ASSERT_TRUE(WaitUntil([&] { return browser->Page()->IsFullScreen(); }));
+  browser.reset();
+  Settle(200);
+  for (auto* widget : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<FullScreenWindow*>(widget), nullptr);
+}
+
 // Logins must survive a restart: cookies (session ones too) and page storage are kept on disk.
 TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
   DemoServer server;
