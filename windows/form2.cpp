@@ -1,5 +1,7 @@
 #include "windows/form2.h"
 
+#include <QCloseEvent>
+
 #include "core/page_table.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
@@ -44,6 +46,13 @@ void Form2::Load() {
 void Form2::Show() { ShowAndActivate(*this); }
 
 void Form2::Hide() { hide(); }
+
+// The splash has no close button, but a window manager can still close it (Alt+F4). Hidden,
+// it would leave the program running with no window and no tray icon; take it as "关闭".
+void Form2::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  flow_.QuitNow();
+}
 
 void Form2::CheckVersion() {
   skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.VersionPage()));

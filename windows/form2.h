@@ -40,6 +40,9 @@ class Form2 : public QWidget, public core::FlowWindow {
 
   Skin& Controls() { return skin_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void CheckVersion();
   void OnVersionPageComplete();

@@ -162,6 +162,12 @@ TEST_F(SplashTest, TheOpenedMainWindowTakesTrayEventsThroughItsOwnSurface) {
   EXPECT_TRUE(program->Main().isVisible());
 }
 
+TEST_F(SplashTest, ClosingTheSplashFromTheWindowManagerEndsTheProgram) {
+  Start();
+  program->Splash().close();
+  EXPECT_EQ(desktop.calls, QStringList{"QuitNow"});
+}
+
 TEST_F(SplashTest, HiddenWordsCannotBeClicked) {
   Start();
   for (const char* label : kActionLabels) {
