@@ -13,10 +13,9 @@
 
 #include "assets/pictures.h"
 #include "platform/browser.h"
+#include "windows/window_placement.h"
 
 namespace zolvue::windows {
-
-using core::TwipsToPixels;
 
 namespace {
 
@@ -54,10 +53,7 @@ class Surface : public QWidget {
     return nullptr;
   }
 
-  static QRect PixelRect(const Skin::Control& control) {
-    return QRect(TwipsToPixels(control.rect.left), TwipsToPixels(control.rect.top), TwipsToPixels(control.rect.width),
-                 TwipsToPixels(control.rect.height));
-  }
+  static QRect PixelRect(const Skin::Control& control) { return ToPixels(control.rect); }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -219,11 +215,7 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
         control->container->Adopt(control.get());
         break;
       case Kind::Label:
-        if (row.autoSize) {
-          const QFontMetrics metrics(FontFor(row.font));
-          control->rect.width = static_cast<float>(metrics.horizontalAdvance(control->text)) * core::kTwipsPerPixel;
-          control->rect.height = static_cast<float>(metrics.height()) * core::kTwipsPerPixel;
-        }
+        FitToText(*control);
         control->container->Adopt(control.get());
         break;
     }
@@ -243,6 +235,13 @@ Skin::Control& Skin::Find(std::string_view name) const {
   const auto found = byName_.find(name);
   if (found == byName_.end()) throw std::logic_error("no control named " + std::string(name));
   return *found->second;
+}
+
+void Skin::FitToText(Control& control) {
+  if (control.row->kind != Kind::Label || !control.row->autoSize) return;
+  const QFontMetrics metrics(FontFor(control.row->font));
+  control.rect.width = static_cast<float>(metrics.horizontalAdvance(control.text)) * core::kTwipsPerPixel;
+  control.rect.height = static_cast<float>(metrics.height()) * core::kTwipsPerPixel;
 }
 
 void Skin::Relayout(Control& control) {
@@ -290,10 +289,7 @@ QString Skin::Text(std::string_view control) const { return Find(control).text; 
 void Skin::SetText(std::string_view control, const QString& text) {
   auto& found = Find(control);
   found.text = text;
-  if (found.row->autoSize) {
-    const QFontMetrics metrics(FontFor(found.row->font));
-    found.rect.width = static_cast<float>(metrics.horizontalAdvance(text)) * core::kTwipsPerPixel;
-  }
+  FitToText(found);
   Relayout(found);
 }
 
@@ -301,10 +297,8 @@ core::Rect Skin::Geometry(std::string_view control) const { return Find(control)
 
 void Skin::SetGeometry(std::string_view control, core::Rect twips) {
   auto& found = Find(control);
-  const QRect before = Surface::PixelRect(found);
   found.rect = twips;
   Relayout(found);
-  if (!found.widget) found.container->update(before);
 }
 
 platform::Browser& Skin::BrowserControl(std::string_view control) const {

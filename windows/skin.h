@@ -77,6 +77,8 @@ class Skin {
   struct Control;
 
   Control& Find(std::string_view name) const;
+  // A label sized to its text takes the text's width and the font's height.
+  static void FitToText(Control& control);
   void Relayout(Control& control);
 
   QWidget* form_;

@@ -4,11 +4,15 @@
 
 namespace zolvue::windows {
 
+QRect ToPixels(const core::Rect& twips) {
+  return QRect(core::TwipsToPixels(twips.left), core::TwipsToPixels(twips.top), core::TwipsToPixels(twips.width),
+               core::TwipsToPixels(twips.height));
+}
+
 void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen) {
   core::Rect rect{0, 0, widthTwips, heightTwips};
   core::CenterOnScreen(rect, screen);
-  window.setGeometry(core::TwipsToPixels(rect.left), core::TwipsToPixels(rect.top), core::TwipsToPixels(rect.width),
-                     core::TwipsToPixels(rect.height));
+  window.setGeometry(ToPixels(rect));
 }
 
 void ShowAndActivate(QWidget& window) {

@@ -2,9 +2,14 @@
 
 #include "core/geometry.h"
 
+#include <QRect>
+
 class QWidget;
 
 namespace zolvue::windows {
+
+// A place in twips as whole pixels, at 15 twips per pixel.
+QRect ToPixels(const core::Rect& twips);
 
 // Gives a window its size in twips and centres it on a screen of the given size.
 void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen);
