@@ -24,21 +24,13 @@
 
 #include "assets/pictures.h"
 #include "core/geometry.h"
+#include "platform/web_address.h"
 
 namespace zolvue::platform {
 namespace {
 
 const QString kTrayTooltip = QStringLiteral(u"Zolvue-千万高清大片任您点");
 const QString kBoxCaption = QStringLiteral("Zolvue");
-
-// Only addresses a browser should open: http or https with a host. Everything else (local
-// files, script addresses, other programs' schemes) would start something we never meant to.
-bool IsWebAddress(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty()) return false;
-  const QString scheme = url.scheme();
-  return scheme.compare(u"http", Qt::CaseInsensitive) == 0 ||
-         scheme.compare(u"https", Qt::CaseInsensitive) == 0;
-}
 
 struct BoxButton {
   QString label;

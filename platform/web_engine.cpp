@@ -4,19 +4,11 @@
 #include <QWebEngineProfile>
 
 #include "platform/popup_window.h"
+#include "platform/web_address.h"
 #include "platform/web_engine_browser.h"
 #include "platform/web_page.h"
 
 namespace zolvue::platform {
-namespace {
-
-bool OpensInPopup(const QUrl& url) {
-  const QString scheme = url.scheme().toLower();
-  return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
-
-}  // namespace
-
 WebEngine::WebEngine(const QString& storageName) : profile_(new QWebEngineProfile(storageName)) {
   // Qt's default profile forgets everything on exit; a video service's users expect to stay
   // logged in, session cookies included.
@@ -33,7 +25,7 @@ WebEngine::~WebEngine() {
 std::unique_ptr<Browser> WebEngine::CreateBrowser(QWidget* parent) { return std::make_unique<WebEngineBrowser>(*this, parent); }
 
 void WebEngine::OpenPopup(QWebEngineNewWindowRequest& request) {
-  if (!OpensInPopup(request.requestedUrl())) return;
+  if (!IsWebAddress(request.requestedUrl())) return;
   auto* popup = new PopupWindow(*this);
   popups_.removeAll(nullptr);
   popups_.append(popup);
