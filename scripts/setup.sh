@@ -8,7 +8,7 @@ packages=(
   libqt6svg6 libgl-dev
   libcpp-httplib-dev libgtest-dev
   fonts-noto-cjk
-  xvfb xauth xdotool trayer
+  xvfb xauth xdotool trayer openbox x11-utils
   ffmpeg
 )
 

@@ -1,37 +1,177 @@
 #include "windows/form1.h"
 
-#include "core/geometry.h"
 #include "core/page_table.h"
+#include "core/tip_flag.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
+#include "windows/form1_skin.h"
 #include "windows/window_placement.h"
 
 namespace zolvue::windows {
 namespace {
 
-constexpr ControlSpec kForm1Skin[] = {
-    {.name = "WebBrowser1", .kind = Kind::Browser, .left = 0, .top = 0, .width = 15165, .height = 9975},
+const QString kCaption = QStringLiteral("Zolvue");
+const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
+const QString kExitQuestion = QStringLiteral(u"确定要退出Zolvue吗？");
+
+// A navigation word and its highlight open the same page.
+struct PageLink {
+  std::string_view control;
+  std::string_view path;
 };
+
+constexpr PageLink kWordLinks[] = {
+    {"Label2", core::paths::kLobby},      {"Image5", core::paths::kLobby},      {"Label3", core::paths::kSearch},
+    {"Image7", core::paths::kSearch},     {"Label4", core::paths::kFavourites}, {"Image8", core::paths::kFavourites},
+};
+
+// The pointer over a word or a plain icon lights the picture that belongs to it.
+struct Highlight {
+  std::string_view under;
+  std::string_view lit;
+};
+
+constexpr Highlight kHighlights[] = {
+    {"Label2", "Image5"},  {"Label3", "Image7"},  {"Label4", "Image8"},  {"Label5", "Image9"},
+    {"Image16", "Image17"}, {"Image14", "Image4"}, {"Image15", "Image6"},
+};
+
+// The title-bar background puts every lit picture out, in this order.
+constexpr std::string_view kHighlightsOut[] = {"Image5", "Image6", "Image4", "Image7", "Image8", "Image9", "Image17"};
 
 }  // namespace
 
 Form1::Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages)
-    : QWidget(nullptr, Qt::Window), flow_(flow), desktop_(desktop), pages_(pages), skin_(this, kForm1Skin, &browsers) {
-  setStyleSheet(QStringLiteral("background: black;"));
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      flow_(flow),
+      desktop_(desktop),
+      pages_(pages),
+      skin_(this, kForm1Skin, &browsers),
+      geometry_(core::DesignGeometry()) {
+  QPalette black = palette();
+  black.setColor(QPalette::Window, Qt::black);
+  setPalette(black);
+  setAutoFillBackground(true);
+  Bind();
+}
+
+void Form1::Bind() {
+  struct Command {
+    std::string_view control;
+    Event event;
+    void (Form1::*action)();
+  };
+  // A title-bar button and its compact-toolbar twin do the same.
+  static constexpr Command kCommands[] = {
+      {"Label5", Event::Click, &Form1::ShowAbout},
+      {"Image9", Event::Click, &Form1::ShowAbout},
+      {"Image10", Event::Click, &Form1::GoBack},
+      {"Image39", Event::Click, &Form1::GoBack},
+      {"Image11", Event::Click, &Form1::Refresh},
+      {"Image40", Event::Click, &Form1::Refresh},
+      {"Image12", Event::Click, &Form1::GoForward},
+      {"Image41", Event::Click, &Form1::GoForward},
+      {"Image2", Event::DblClick, &Form1::EnterCompactMode},
+      {"Image17", Event::Click, &Form1::EnterCompactMode},
+      {"Image35", Event::Click, &Form1::LeaveCompactMode},
+      {"Image38", Event::DblClick, &Form1::LeaveCompactMode},
+      {"Image2", Event::MouseDown, &Form1::DragMove},
+      {"Image38", Event::MouseDown, &Form1::DragMove},
+      {"Image4", Event::Click, &Form1::MinimizeToTray},
+      {"Image36", Event::Click, &Form1::MinimizeToTray},
+      {"Image6", Event::Click, &Form1::ConfirmExit},
+      {"Image37", Event::Click, &Form1::ConfirmExit},
+      {"Image2", Event::MouseMove, &Form1::HideHighlights},
+  };
+  for (const auto& command : kCommands)
+    skin_.On(command.control, command.event, [this, action = command.action](const MouseArgs&) { (this->*action)(); });
+
+  for (const auto& link : kWordLinks) skin_.OnClick(link.control, [this, path = link.path] { Navigate(path); });
+  for (const auto& button : core::kCategoryButtons) skin_.OnClick(button.control, [this, path = button.path] { Navigate(path); });
+  for (const auto& highlight : kHighlights)
+    skin_.On(highlight.under, Event::MouseMove, [this, lit = highlight.lit](const MouseArgs&) { skin_.SetVisible(lit, true); });
+
+  // The loading overlay covers the browser while a page downloads.
+  auto& browser = skin_.BrowserControl("WebBrowser1");
+  connect(&browser, &platform::Browser::DownloadBegin, this, [this] { skin_.SetVisible("Frame1", true); });
+  connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible("Frame1", false); });
+
   // Tray events arrive as mouse moves of the form itself, their message in the x coordinate.
   skin_.On(kFormSurface, Event::MouseMove, [this](const MouseArgs& args) { flow_.MainFormMouseMove(args.x); });
 }
 
 void Form1::Load() {
   skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.Lobby()));
-  const auto design = core::DesignGeometry();
-  SizeAndCentre(*this, design.form.width, design.form.height, desktop_.ScreenSizeTwips());
-  desktop_.SetTaskbarCaption(this, QStringLiteral("Zolvue"));
+  core::StretchToFormWidth(geometry_);
+  core::CenterOnScreen(geometry_.form, desktop_.ScreenSizeTwips());
+  ApplyLayout();
+  desktop_.SetTaskbarCaption(this, kCaption);
+  // The first run explains the one thing the site cannot: how to watch full screen.
+  if (core::EnsureTipFile(flow_.TipDirectory())) desktop_.ShowNote(nullptr, kUsageTip);
   desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); });
 }
 
 void Form1::Show() { ShowAndActivate(*this); }
 
 void Form1::Hide() { hide(); }
+
+void Form1::Navigate(std::string_view path) { skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.Address(path))); }
+
+// With nowhere to go the browser does nothing, which is all the user needs to see.
+void Form1::GoBack() { skin_.BrowserControl("WebBrowser1").GoBack(); }
+void Form1::GoForward() { skin_.BrowserControl("WebBrowser1").GoForward(); }
+void Form1::Refresh() { skin_.BrowserControl("WebBrowser1").Refresh(); }
+
+// Each mode is entered only from the other, so a double-click that raced a layout change can
+// never enter and leave in one go.
+void Form1::EnterCompactMode() {
+  if (IsCompact()) return;
+  saved_ = core::EnterCompactMode(geometry_, desktop_.ScreenSizeTwips());
+  ApplyLayout();
+}
+
+void Form1::LeaveCompactMode() {
+  if (!IsCompact()) return;
+  core::LeaveCompactMode(geometry_, *saved_, desktop_.ScreenSizeTwips());
+  saved_.reset();
+  ApplyLayout();
+}
+
+void Form1::DragMove() { desktop_.DragMove(this); }
+
+void Form1::MinimizeToTray() { flow_.MinimizeToTray(); }
+
+void Form1::ConfirmExit() {
+  if (desktop_.AskYesNo(this, kExitQuestion)) flow_.QuitNow();
+}
+
+void Form1::ShowAbout() { flow_.ShowAbout(); }
+
+void Form1::HideHighlights() {
+  for (const auto control : kHighlightsOut) skin_.SetVisible(control, false);
+}
+
+void Form1::ApplyLayout() {
+  // The user cannot resize the window; only the two layouts change its size.
+  const QRect window = ToPixels(geometry_.form);
+  setFixedSize(window.size());
+  move(window.topLeft());
+
+  skin_.SetGeometry("Frame3", geometry_.titleBar);
+  skin_.SetGeometry("Frame2", geometry_.browserArea);
+  skin_.SetGeometry("Frame1", geometry_.overlay);
+  skin_.SetGeometry("Frame4", geometry_.toolbar);
+  skin_.SetVisible("Frame4", geometry_.toolbarVisible);
+  const auto setWidth = [this](std::string_view control, float width) {
+    core::Rect rect = skin_.Geometry(control);
+    rect.width = width;
+    skin_.SetGeometry(control, rect);
+  };
+  setWidth("WebBrowser1", geometry_.browserWidth);
+  setWidth("Image2", geometry_.titleBackgroundWidth);
+  setWidth("Image13", geometry_.bottomBarWidth);
+  setWidth("Image18", geometry_.categoryBarWidth);
+  setWidth("Image38", geometry_.toolbarBackgroundWidth);
+}
 
 }  // namespace zolvue::windows

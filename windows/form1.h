@@ -2,6 +2,10 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string_view>
+
+#include "core/geometry.h"
 #include "core/window_flow.h"
 #include "windows/skin.h"
 
@@ -15,7 +19,8 @@ class Desktop;
 
 namespace zolvue::windows {
 
-// The main window: the service's site in the browser.
+// The main window: the service's site in the browser, framed by the skin's title bar, category
+// bar and bottom bar, or in compact mode by a thin toolbar only.
 class Form1 : public QWidget, public core::FlowWindow {
   Q_OBJECT
 
@@ -28,12 +33,31 @@ class Form1 : public QWidget, public core::FlowWindow {
   bool IsVisible() const override { return isVisible(); }
 
   Skin& Controls() { return skin_; }
+  bool IsCompact() const { return saved_.has_value(); }
+  const core::MainGeometry& Layout() const { return geometry_; }
 
  private:
+  void Bind();
+  void Navigate(std::string_view path);
+  void GoBack();
+  void Refresh();
+  void GoForward();
+  void EnterCompactMode();
+  void LeaveCompactMode();
+  void DragMove();
+  void MinimizeToTray();
+  void ConfirmExit();
+  void ShowAbout();
+  void HideHighlights();
+  // Puts the window and the controls that the two layouts move where geometry_ says.
+  void ApplyLayout();
+
   core::WindowFlow& flow_;
   platform::Desktop& desktop_;
   const core::PageTable& pages_;
   Skin skin_;
+  core::MainGeometry geometry_;
+  std::optional<core::SavedLayout> saved_;  // set while in compact mode
 };
 
 }  // namespace zolvue::windows

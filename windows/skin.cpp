@@ -1,6 +1,8 @@
 #include "windows/skin.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +10,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 #include "assets/pictures.h"
@@ -74,7 +78,15 @@ class Surface : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* event) override {
-    pressed_ = HitTest(event->position().toPoint());
+    auto* target = HitTest(event->position().toPoint());
+    // A press that a window manager's move loop took is never paired into a double-click by
+    // Qt, so the pairing is done here too, from the press times and places.
+    if (lastPress_ && lastPress_->SecondOfDoubleClick(*event, target)) {
+      DoubleClick(target, *event);
+      return;
+    }
+    lastPress_ = Press{target, event->button(), event->timestamp(), event->globalPosition()};
+    pressed_ = target;
     suppressClick_ = false;
     Deliver(pressed_, Event::MouseDown, *event);
   }
@@ -89,9 +101,8 @@ class Surface : public QWidget {
   // The second press of a double-click raises DblClick instead of MouseDown, and its release
   // raises no Click.
   void mouseDoubleClickEvent(QMouseEvent* event) override {
-    const auto target = HitTest(event->position().toPoint());
-    suppressClick_ = true;
-    if (event->button() == Qt::LeftButton) Deliver(target, Event::DblClick, *event);
+    if (doubleClickAt_ == event->timestamp()) return;  // already raised from its press
+    DoubleClick(HitTest(event->position().toPoint()), *event);
   }
 
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -125,6 +136,30 @@ class Surface : public QWidget {
     skin_.Raise(target ? target->row->name : name_, kind, args);
   }
 
+  // The first press of a possible double-click.
+  struct Press {
+    Skin::Control* target;
+    Qt::MouseButton button;
+    quint64 time;
+    QPointF globalPos;
+
+    bool SecondOfDoubleClick(const QMouseEvent& event, const Skin::Control* at) const {
+      const QStyleHints* hints = QGuiApplication::styleHints();
+      const QPointF moved = event.globalPosition() - globalPos;
+      return event.button() == button && at == target &&
+             event.timestamp() - time < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+             std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
+    }
+  };
+
+  void DoubleClick(Skin::Control* target, const QMouseEvent& event) {
+    lastPress_.reset();
+    doubleClickAt_ = event.timestamp();
+    pressed_ = target;
+    suppressClick_ = true;
+    if (event.button() == Qt::LeftButton) Deliver(target, Event::DblClick, event);
+  }
+
   static void PaintLabel(QPainter& painter, const Skin::Control& control, QRect rect) {
     const auto& row = *control.row;
     if (row.background) painter.fillRect(rect, QColor(row.background->red, row.background->green, row.background->blue));
@@ -138,6 +173,8 @@ class Surface : public QWidget {
   std::vector<Skin::Control*> windowless_;  // front to back
   Skin::Control* pressed_ = nullptr;
   bool suppressClick_ = false;
+  std::optional<Press> lastPress_;
+  std::optional<quint64> doubleClickAt_;
 };
 
 QFont FontFor(const FontSpec& wanted) {
@@ -299,6 +336,7 @@ void Skin::SetGeometry(std::string_view control, core::Rect twips) {
   auto& found = Find(control);
   found.rect = twips;
   Relayout(found);
+  if (found.browser) found.browser->SetWidth(twips.width);
 }
 
 platform::Browser& Skin::BrowserControl(std::string_view control) const {

@@ -15,7 +15,10 @@ class RecordingDesktop : public platform::Desktop {
   void SetTaskbarCaption(QWidget*, const QString& caption) override { calls.append(QStringLiteral("Caption ") + caption); }
   void DragMove(QWidget*) override { calls.append(QStringLiteral("DragMove")); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
-  void ShowNote(QWidget*, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }
+  void ShowNote(QWidget*, const QString& text) override {
+    calls.append(QStringLiteral("Note ") + text);
+    if (whileNoteShows) whileNoteShows();
+  }
   bool AskYesNo(QWidget*, const QString& text) override;
   core::ScreenSize ScreenSizeTwips() const override { return screen; }
   std::filesystem::path ApplicationDirectory() const override { return appDir_; }
@@ -29,6 +32,7 @@ class RecordingDesktop : public platform::Desktop {
   bool answerYes = true;
   core::ScreenSize screen{15360, 11520};
   FormMouseMove tray;
+  std::function<void()> whileNoteShows;  // runs while a note box would be up
 
  private:
   std::filesystem::path appDir_;

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,33 @@ TEST_F(SkinTest, DoubleClickRaisesDblClickWithoutASecondClick) {
   QTest::mouseDClick(At({60, 60}), Qt::LeftButton, {}, Local({60, 60}));
   QTest::mouseRelease(At({60, 60}), Qt::LeftButton, {}, Local({60, 60}));
   EXPECT_EQ(events, (QStringList{"Image1.MouseDown", "Image1.Click", "Image1.DblClick"}));
+}
+
+// A window manager's move loop swallows the release and Qt then reports the next press as a
+// plain press; two quick presses in one place are still a double-click.
+TEST_F(SkinTest, TwoQuickPressesInOnePlaceAreADoubleClickEvenWhenQtDidNotPairThem) {
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  const struct {
+    const char* name;
+    QPoint second;
+    int after;
+    QStringList expected;
+  } cases[] = {
+      {"quick", {60, 60}, interval / 4, {"Image1.MouseDown", "Image1.DblClick"}},
+      {"slow", {60, 60}, interval + 50, {"Image1.MouseDown", "Image1.MouseDown"}},
+      {"elsewhere", {25, 24}, interval / 4, {"Image1.MouseDown", "Label1.MouseDown"}},
+  };
+  quint64 time = 1'000'000;
+  for (const auto& c : cases) {
+    events.clear();
+    for (const auto& [at, when] : {std::pair{QPoint(60, 60), time}, std::pair{c.second, time + c.after}}) {
+      QMouseEvent press(QEvent::MouseButtonPress, Local(at), At(at)->mapToGlobal(Local(at)), Qt::LeftButton, Qt::LeftButton, {});
+      press.setTimestamp(when);
+      QApplication::sendEvent(At(at), &press);
+    }
+    EXPECT_EQ(events, c.expected) << c.name;
+    time += 10 * interval;
+  }
 }
 
 TEST_F(SkinTest, MovesReachTheFormSurfaceInTwips) {

@@ -24,6 +24,8 @@ using testing_support::Settle;
 using testing_support::WaitUntil;
 
 const QString kRoot = QStringLiteral("http://service.test:8080");
+// The first run's note; every test here starts with an empty application directory.
+const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
 constexpr const char* kActionLabels[] = {"Label2", "Label3", "Label4", "Label5"};
 
 // Which action labels are visible, as a string such as "Label2 Label3".
@@ -135,7 +137,7 @@ TEST_F(SplashTest, ActionWordsDoWhatTheySay) {
   } cases[] = {
       {"Label3", std::nullopt, {"QuitNow"}, false},
       {"Label4", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Launch " + kRoot + "/zvdl.html", "QuitNow"}, false},
-      {"Label5", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue", "AddTrayIcon"}, true},
+      {"Label5", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"}, true},
   };
   for (const auto& c : cases) {
     desktop.calls.clear();
@@ -152,7 +154,7 @@ TEST_F(SplashTest, TheOpenedMainWindowTakesTrayEventsThroughItsOwnSurface) {
   Start();
   CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
   ASSERT_TRUE(MainOpened());
-  EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "AddTrayIcon"})) << "the icon comes last in the load";
+  EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"})) << "the icon comes last in the load";
   program->Main().hide();
   for (const int ignored : {512, 513, 515, 516}) {
     desktop.TrayEvent(ignored);

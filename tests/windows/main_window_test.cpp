@@ -1,0 +1,361 @@
+// The main window with recording stand-ins for the browser and the desktop: its skin, every
+// command and highlight, compact mode, the loading overlay, exit and the tray.
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/page_table.h"
+#include "tests/support/fake_browser.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/recording_desktop.h"
+#include "windows/program.h"
+
+namespace zolvue::windows {
+namespace {
+
+using testing_support::FakeBrowser;
+using testing_support::FakeBrowserFactory;
+using testing_support::RecordingDesktop;
+
+const QString kRoot = QStringLiteral("http://service.test:8080");
+const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
+const QString kExitQuestion = QStringLiteral(u"确定要退出Zolvue吗？");
+constexpr const char* kLitPictures[] = {"Image5", "Image7", "Image8", "Image9", "Image17", "Image4", "Image6"};
+
+QString Str(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+class MainWindowTest : public testing::Test {
+ protected:
+  // Starts the program and opens the main window as an up-to-date version page would.
+  void Open() {
+    program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{});
+    program->Start();
+    program->Flow().OpenMain();
+  }
+  Form1& Main() { return program->Main(); }
+  Skin& Controls() { return Main().Controls(); }
+  FakeBrowser& Browser() { return static_cast<FakeBrowser&>(Controls().BrowserControl("WebBrowser1")); }
+
+  // A point of the form where `control` is the front-most visible control.
+  QPoint PointOn(std::string_view control) {
+    const QRect rect = Controls().PixelRect(control);
+    if (Controls().ControlAt(rect.center()) == control) return rect.center();
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (Controls().ControlAt({x, y}) == control) return {x, y};
+    ADD_FAILURE() << "nothing of " << control << " can be reached";
+    return rect.center();
+  }
+  QWidget* WidgetAt(QPoint formPixel) {
+    QWidget* child = Main().childAt(formPixel);
+    return child ? child : &Main();
+  }
+
+  void Click(std::string_view control, Qt::MouseButton button = Qt::LeftButton) {
+    const QPoint at = PointOn(control);
+    QWidget* widget = WidgetAt(at);
+    QTest::mouseClick(widget, button, {}, widget->mapFrom(&Main(), at));
+  }
+  void DoubleClick(std::string_view control) {
+    const QPoint at = PointOn(control);
+    QWidget* widget = WidgetAt(at);
+    const QPoint local = widget->mapFrom(&Main(), at);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, local);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, local);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, local);
+  }
+  // Sent straight to the widget: synthetic pointer moves through the window system are not
+  // delivered reliably on a virtual display.
+  void Hover(std::string_view control) {
+    const QPoint at = PointOn(control);
+    QWidget* widget = WidgetAt(at);
+    const QPoint local = widget->mapFrom(&Main(), at);
+    QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton, {});
+    QApplication::sendEvent(widget, &move);
+  }
+
+  void WriteTipFile(const QByteArray& contents) {
+    QFile file(appDir.filePath(QStringLiteral("data.dat")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(contents);
+  }
+  QByteArray TipFile() {
+    QFile file(appDir.filePath(QStringLiteral("data.dat")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+  }
+
+  QTemporaryDir appDir;
+  RecordingDesktop desktop{appDir.path().toStdString()};
+  FakeBrowserFactory browsers;
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(MainWindowTest, FirstLoadOpensTheLobbyTellsTheTipBeforeShowingAndAddsTheTrayIconLast) {
+  bool visibleDuringNote = true;
+  bool trayDuringNote = true;
+  desktop.whileNoteShows = [&] {
+    visibleDuringNote = Main().isVisible();
+    trayDuringNote = static_cast<bool>(desktop.tray);
+  };
+  Open();
+  EXPECT_EQ(Browser().calls, QStringList{"Navigate " + kRoot + "/zvrom/zvplay.html"});
+  EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"}));
+  EXPECT_FALSE(visibleDuringNote) << "the window appears only after the note is answered";
+  EXPECT_FALSE(trayDuringNote) << "the tray icon comes after the note";
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_EQ(TipFile(), QByteArray("off\r\n"));
+
+  // The next start finds the file and says nothing.
+  program.reset();
+  desktop.calls.clear();
+  Open();
+  EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "AddTrayIcon"}));
+  EXPECT_EQ(TipFile(), QByteArray("off\r\n"));
+}
+
+TEST_F(MainWindowTest, TheSkinFillsTheCentredWindow) {
+  Open();
+  EXPECT_EQ(Main().geometry(), QRect(6, 51, 1011, 665)) << "15165 x 9975 twips at 97, 772 on 1024 x 768";
+  EXPECT_TRUE(Main().windowFlags() & Qt::FramelessWindowHint);
+  for (const char* stretched : {"Frame3", "Frame2", "WebBrowser1", "Image2", "Image13", "Image18"})
+    EXPECT_EQ(Controls().Geometry(stretched).width, 15165.0f) << stretched;
+
+  const struct {
+    const char* control;
+    QRect pixels;
+  } places[] = {
+      {"Frame3", {0, 0, 1011, 81}},    {"Frame2", {0, 104, 1011, 533}}, {"Frame1", {0, 104, 1013, 600}},
+      {"Image19", {104, 80, 50, 26}},  {"Image43", {944, 80, 50, 26}},  {"Image18", {0, 80, 1011, 26}},
+      {"Image13", {0, 632, 1011, 35}}, {"Image3", {0, 0, 160, 77}},      {"Image16", {936, 14, 17, 17}},
+  };
+  for (const auto& p : places) EXPECT_EQ(Controls().PixelRect(p.control), p.pixels) << p.control;
+
+  // What the pointer reaches at start: the overlay over the browser, the category bar between
+  // the frames, plain icons in front of nothing lit.
+  EXPECT_TRUE(Controls().Visible("Frame1"));
+  EXPECT_FALSE(Controls().Visible("Frame4"));
+  EXPECT_EQ(Controls().ControlAt({500, 460}), "Label1") << "the loading words lie over the browser";
+  EXPECT_EQ(Controls().ControlAt({129, 92}), "Image19");
+  EXPECT_EQ(Controls().ControlAt({1000, 92}), "Image18");
+  for (const char* lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
+  EXPECT_EQ(Controls().ControlAt(Controls().PixelRect("Image16").center()), "Image16");
+}
+
+TEST_F(MainWindowTest, EveryWordHighlightAndCategoryOpensItsPageInTheBrowser) {
+  struct Link {
+    std::string_view control;
+    std::string_view hoverFirst;  // a highlight shows only under the pointer
+    std::string_view path;
+  };
+  std::vector<Link> links = {
+      {"Label2", {}, core::paths::kLobby},           {"Image5", "Label2", core::paths::kLobby},
+      {"Label3", {}, core::paths::kSearch},          {"Image7", "Label3", core::paths::kSearch},
+      {"Label4", {}, core::paths::kFavourites},      {"Image8", "Label4", core::paths::kFavourites},
+  };
+  for (const auto& button : core::kCategoryButtons) links.push_back({button.control, {}, button.path});
+  Open();
+  for (const auto& link : links) {
+    if (!link.hoverFirst.empty()) Hover(link.hoverFirst);
+    Browser().calls.clear();
+    Click(link.control);
+    EXPECT_EQ(Browser().calls, QStringList{"Navigate " + kRoot + Str(link.path)}) << link.control;
+  }
+  EXPECT_EQ(desktop.calls.filter(QStringLiteral("Launch")), QStringList{}) << "nothing opens outside the window";
+}
+
+TEST_F(MainWindowTest, BrowserButtonsActInBothModes) {
+  const struct {
+    const char* control;
+    bool compact;
+    const char* call;
+  } buttons[] = {
+      {"Image10", false, "GoBack"}, {"Image11", false, "Refresh"}, {"Image12", false, "GoForward"},
+      {"Image39", true, "GoBack"},  {"Image40", true, "Refresh"},  {"Image41", true, "GoForward"},
+  };
+  Open();
+  for (const auto& b : buttons) {
+    if (b.compact != Main().IsCompact()) DoubleClick(b.compact ? "Image2" : "Image38");
+    ASSERT_EQ(Main().IsCompact(), b.compact);
+    Browser().calls.clear();
+    Click(b.control);
+    EXPECT_EQ(Browser().calls, QStringList{b.call}) << b.control;
+    EXPECT_TRUE(Main().isVisible()) << "nowhere to go changes nothing";
+  }
+}
+
+TEST_F(MainWindowTest, HighlightsShowUnderThePointerAndGoOutOverTheTitleBar) {
+  const struct {
+    const char* under;
+    const char* lit;
+  } highlights[] = {{"Label2", "Image5"},  {"Label3", "Image7"}, {"Label4", "Image8"}, {"Label5", "Image9"},
+                    {"Image16", "Image17"}, {"Image14", "Image4"}, {"Image15", "Image6"}};
+  Open();
+  for (const auto& h : highlights) {
+    Hover(h.under);
+    EXPECT_TRUE(Controls().Visible(h.lit)) << h.under;
+  }
+  // Going straight from one to the next leaves every earlier one lit.
+  for (const char* lit : kLitPictures) EXPECT_TRUE(Controls().Visible(lit)) << lit;
+  // A lit icon lies in front of its plain twin and takes the pointer.
+  EXPECT_EQ(Controls().ControlAt(Controls().PixelRect("Image14").center()), "Image4");
+
+  Hover("Image2");
+  for (const char* lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
+}
+
+TEST_F(MainWindowTest, CompactModeShrinksToTheVideoAndComesBackCentred) {
+  const struct {
+    const char* name;
+    core::ScreenSize screen;
+    QPoint normal;
+    QPoint compact;
+  } screens[] = {
+      {"1024 x 768", {15360, 11520}, {6, 51}, {136, 104}},   // 97, 772 and 2047, 1560 twips
+      {"800 x 600", {12000, 9000}, {-105, -32}, {24, 20}},   // -1582, -487 and 367, 300 twips
+  };
+  // Entered by a double-click on the title bar or its lit icon, left by either on the toolbar.
+  const struct {
+    const char* enter;
+    const char* leave;
+  } ways[] = {{"Image2", "Image38"}, {"Image17", "Image35"}};
+  for (const auto& s : screens) {
+    for (const auto& way : ways) {
+      SCOPED_TRACE(std::string(s.name) + " by " + way.enter);
+      desktop.screen = s.screen;
+      Open();
+      EXPECT_EQ(Main().geometry(), QRect(s.normal, QSize(1011, 665)));
+
+      if (std::string_view(way.enter) == "Image17") {
+        Hover("Image16");
+        Click(way.enter);
+      } else {
+        DoubleClick(way.enter);
+      }
+      ASSERT_TRUE(Main().IsCompact());
+      EXPECT_EQ(Main().geometry(), QRect(s.compact, QSize(751, 560))) << "11265 x 8400 twips, centred";
+      EXPECT_TRUE(Controls().Visible("Frame4"));
+      EXPECT_EQ(Controls().PixelRect("Frame4"), QRect(0, 0, 751, 27));
+      EXPECT_EQ(Controls().Geometry("Image38").width, 11265.0f);
+      EXPECT_EQ(Controls().Geometry("Frame2").left, 0.0f);
+      EXPECT_EQ(Controls().Geometry("Frame2").top, 400.0f);
+      EXPECT_EQ(Controls().Geometry("Frame1").left, -1950.0f);
+      EXPECT_EQ(Controls().Geometry("Frame1").top, 400.0f);
+      EXPECT_EQ(Controls().Geometry("WebBrowser1").width, 15165.0f) << "the browser keeps its width";
+      EXPECT_EQ(Controls().ControlAt({300, 13}), "Image38") << "the toolbar covers the title bar";
+
+      Main().move(300, 200);  // where the user dragged it
+      if (std::string_view(way.leave) == "Image35")
+        Click(way.leave);
+      else
+        DoubleClick(way.leave);
+      ASSERT_FALSE(Main().IsCompact());
+      EXPECT_EQ(Main().geometry(), QRect(s.normal, QSize(1011, 665)));
+      EXPECT_FALSE(Controls().Visible("Frame4"));
+      EXPECT_EQ(Controls().Geometry("Frame2"), (core::Rect{0, 1560, 15165, 8000}));
+      EXPECT_EQ(Controls().Geometry("Frame1"), (core::Rect{0, 1560, 15200, 9000}));
+      program.reset();
+    }
+  }
+}
+
+TEST_F(MainWindowTest, APressOfAnyButtonOnEitherBarHandsTheWindowToTheMove) {
+  Open();
+  for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+    desktop.calls.clear();
+    Click("Image2", button);
+    EXPECT_EQ(desktop.calls, QStringList{"DragMove"}) << button;
+  }
+  DoubleClick("Image2");
+  ASSERT_TRUE(Main().IsCompact());
+  desktop.calls.clear();
+  Click("Image38", Qt::RightButton);
+  EXPECT_EQ(desktop.calls, QStringList{"DragMove"});
+  EXPECT_TRUE(Main().IsCompact()) << "a single press does not change the mode";
+}
+
+TEST_F(MainWindowTest, TheOverlayCoversTheBrowserWhileAPageDownloads) {
+  Open();
+  EXPECT_TRUE(Controls().Visible("Frame1"));
+  Browser().Complete(std::nullopt);  // a failed load ends the download too
+  EXPECT_FALSE(Controls().Visible("Frame1"));
+  emit Browser().DownloadBegin();
+  EXPECT_TRUE(Controls().Visible("Frame1"));
+  emit Browser().DownloadComplete();
+  EXPECT_FALSE(Controls().Visible("Frame1"));
+
+  DoubleClick("Image2");
+  emit Browser().DownloadBegin();
+  EXPECT_EQ(Controls().PixelRect("Frame1").topLeft(), QPoint(-130, 27)) << "over the browser area, shifted by half";
+  EXPECT_EQ(Controls().ControlAt({375, 380}), "Label1") << "its words stay in the middle";
+}
+
+TEST_F(MainWindowTest, ExitAsksFirstAndQuitsOnlyOnYes) {
+  const struct {
+    const char* button;
+    bool compact;
+    bool yes;
+  } cases[] = {{"Image6", false, false}, {"Image6", false, true}, {"Image37", true, false}, {"Image37", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.yes ? " yes" : " no"));
+    Open();
+    if (c.compact) DoubleClick("Image2");
+    desktop.answerYes = c.yes;
+    desktop.calls.clear();
+    if (!c.compact) Hover("Image15");
+    Click(c.button);
+    QStringList expected{"Ask " + kExitQuestion};
+    if (c.yes) expected << QStringLiteral("QuitNow");
+    EXPECT_EQ(desktop.calls, expected);
+    EXPECT_TRUE(Main().isVisible()) << "QuitNow itself takes the windows away";
+    EXPECT_EQ(Main().IsCompact(), c.compact);
+    program.reset();
+  }
+}
+
+TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMode) {
+  const struct {
+    QByteArray file;
+    bool tipShows;
+  } cases[] = {{"on\r\n", false}, {"on", false}, {"off\r\n", true}, {"ON\r\n", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    WriteTipFile(c.file);
+    Open();
+    Hover("Image14");
+    Click("Image4");
+    EXPECT_FALSE(Main().isVisible());
+    EXPECT_EQ(program->Flow().IsVisible(core::Form::TrayTip), c.tipShows);
+    desktop.TrayEvent(514);
+    EXPECT_TRUE(Main().isVisible());
+    program.reset();
+  }
+
+  // A compact window comes back compact, where it was.
+  Open();
+  DoubleClick("Image2");
+  const QRect compact = Main().geometry();
+  Click("Image36");
+  EXPECT_FALSE(Main().isVisible());
+  desktop.TrayEvent(514);
+  EXPECT_TRUE(Main().isVisible());
+  EXPECT_TRUE(Main().IsCompact());
+  EXPECT_EQ(Main().geometry(), compact);
+}
+
+TEST_F(MainWindowTest, AboutOpensFromTheWordAndItsHighlight) {
+  for (const char* control : {"Label5", "Image9"}) {
+    Open();
+    Hover("Label5");
+    Click(control);
+    EXPECT_TRUE(program->Flow().IsVisible(core::Form::About)) << control;
+    EXPECT_TRUE(Main().isVisible());
+    program.reset();
+  }
+}
+
+}  // namespace
+}  // namespace zolvue::windows
