@@ -27,7 +27,9 @@ class Desktop {
   // The caption the taskbar and task switcher show for a window without a title bar.
   virtual void SetTaskbarCaption(QWidget* window, const QString& caption) = 0;
 
-  // Hands the window to the window manager's move loop, as pressing its title bar would.
+  // Called on a press of the window's skin: from the pointer's first move with the button held
+  // until the button comes up, the window moves with the pointer, through the window manager's
+  // move loop where there is one. A press released in place moves nothing.
   virtual void DragMove(QWidget* window) = 0;
 
   // Opens an http or https address in the user's browser. Nothing else is ever started.

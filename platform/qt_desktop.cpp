@@ -80,17 +80,23 @@ std::filesystem::path PathFromQString(const QString& name) {
   return std::filesystem::path(QFile::encodeName(name).toStdString());
 }
 
-// Lets a window follow the mouse until the button comes up, for platforms whose window manager
-// cannot take the move over. Works on cursor positions rather than event coordinates, so it does
-// not matter which widget a move event was meant for or how often the filter sees it.
-class QtDesktop::ManualMove final : public QObject {
+// Carries out a drag of a window by its skin. The window manager's move loop is asked for only
+// once the pointer moves with the button held: handed over at the press itself, a quick click
+// could come up before the window manager took the pointer, leaving its move running after the
+// button (and the second click of a double-click would never reach the window). Where no window
+// manager takes the move over, the window follows the pointer by itself until the button comes
+// up. Works on cursor positions rather than event coordinates, so it does not matter which widget
+// a move event was meant for or how often the filter sees it.
+class QtDesktop::SkinDrag final : public QObject {
  public:
-  ~ManualMove() override { Stop(); }
+  ~SkinDrag() override { Stop(); }
 
   void Start(QWidget* window) {
     Stop();
     window_ = window;
-    offset_ = window->pos() - QCursor::pos();
+    pressedAt_ = QCursor::pos();
+    offset_ = window->pos() - pressedAt_;
+    byHand_ = false;
     filtering_ = true;
     QCoreApplication::instance()->installEventFilter(this);
   }
@@ -113,7 +119,19 @@ class QtDesktop::ManualMove final : public QObject {
           Stop();
           return false;
         }
-        window_->move(QCursor::pos() + offset_);
+        const QPoint cursor = QCursor::pos();
+        if (cursor == pressedAt_) return true;
+        // The window is first put where the pointer has taken it so far, since the window
+        // manager measures its move from the pointer's place when it takes over.
+        window_->move(cursor + offset_);
+        if (!byHand_) {
+          QWindow* handle = window_->windowHandle();
+          if (handle && handle->startSystemMove()) {
+            Stop();
+            return true;
+          }
+          byHand_ = true;
+        }
         // As in the window manager's own move loop, the window gets no moves while dragged.
         return true;
       }
@@ -127,11 +145,13 @@ class QtDesktop::ManualMove final : public QObject {
 
  private:
   QPointer<QWidget> window_;
+  QPoint pressedAt_;
   QPoint offset_;
+  bool byHand_ = false;
   bool filtering_ = false;
 };
 
-QtDesktop::QtDesktop() : manualMove_(std::make_unique<ManualMove>()) {}
+QtDesktop::QtDesktop() : drag_(std::make_unique<SkinDrag>()) {}
 
 QtDesktop::~QtDesktop() {
   // Without a main window to own it, the icon is ours.
@@ -163,12 +183,10 @@ void QtDesktop::DragMove(QWidget* window) {
   QWidget* topLevel = window->window();
   QWindow* handle = topLevel->windowHandle();
   if (!handle) return;
-  manualMove_->Stop();
-  if (handle->startSystemMove()) return;
-  manualMove_->Start(topLevel);
+  drag_->Start(topLevel);
 }
 
-bool QtDesktop::IsMovingByHand() const { return manualMove_->IsActive(); }
+bool QtDesktop::IsMovingByHand() const { return drag_->IsActive(); }
 
 void QtDesktop::LaunchExternal(const QString& address) {
   const QUrl url(address.trimmed(), QUrl::TolerantMode);
@@ -206,7 +224,7 @@ std::filesystem::path QtDesktop::UserDataDirectory() const {
 }
 
 void QtDesktop::QuitNow() {
-  manualMove_->Stop();
+  drag_->Stop();
   if (tray_) tray_->hide();
 
   // hide(), unlike close(), runs no window's close logic; the windows themselves stay alive for

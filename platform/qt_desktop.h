@@ -42,15 +42,16 @@ class QtDesktop final : public Desktop {
   std::filesystem::path UserDataDirectory() const override;
   void QuitNow() override;
 
-  // True while a window follows the mouse because the window manager would not move it.
+  // True from DragMove until the button comes up or the window manager takes the move over:
+  // while the window is ours to move.
   bool IsMovingByHand() const;
 
  private:
-  class ManualMove;
+  class SkinDrag;
 
   bool trayAdded_ = false;
   QPointer<QSystemTrayIcon> tray_;
-  std::unique_ptr<ManualMove> manualMove_;
+  std::unique_ptr<SkinDrag> drag_;
 };
 
 }  // namespace zolvue::platform

@@ -1,0 +1,196 @@
+// The main window on a real X server of its own, driven with the real pointer (xdotool): its
+// place and size, compact mode by double-clicks, and drags with either button. ctest runs it
+// twice: with openbox, which takes moves over, and with no window manager, where the window
+// follows the pointer by itself.
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "core/page_table.h"
+#include "platform/qt_desktop.h"
+#include "tests/support/fake_browser.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/wait.h"
+#include "tests/support/x_session.h"
+#include "windows/program.h"
+
+namespace zolvue::windows {
+namespace {
+
+using testing_support::FakeBrowserFactory;
+using testing_support::RunTool;
+using testing_support::WaitUntil;
+
+// The real desktop, with a private application directory and no tray to wait for.
+class TestDesktop : public platform::Desktop {
+ public:
+  explicit TestDesktop(std::filesystem::path appDir) : appDir_(std::move(appDir)) {}
+
+  void AddTrayIcon(QWidget*, FormMouseMove) override {}
+  void SetTaskbarCaption(QWidget* window, const QString& caption) override { real_.SetTaskbarCaption(window, caption); }
+  void DragMove(QWidget* window) override {
+    ++drags;
+    real_.DragMove(window);
+  }
+  void LaunchExternal(const QString&) override {}
+  void ShowNote(QWidget* parent, const QString& text) override { real_.ShowNote(parent, text); }
+  bool AskYesNo(QWidget* parent, const QString& text) override { return real_.AskYesNo(parent, text); }
+  core::ScreenSize ScreenSizeTwips() const override { return real_.ScreenSizeTwips(); }
+  std::filesystem::path ApplicationDirectory() const override { return appDir_; }
+  std::filesystem::path UserDataDirectory() const override { return appDir_ / "user"; }
+  void QuitNow() override {}
+
+  bool MovingByHand() const { return real_.IsMovingByHand(); }
+
+  int drags = 0;
+
+ private:
+  platform::QtDesktop real_;
+  std::filesystem::path appDir_;
+};
+
+bool Xdotool(const QStringList& arguments) {
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& a : arguments) argv.push_back(a.toStdString());
+  return RunTool(argv).has_value();
+}
+
+QString Number(int value) { return QString::number(value); }
+
+class MainWindowOnX : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Dismissed long ago: no first-run box waits for a person.
+    QFile tip(appDir.filePath(QStringLiteral("data.dat")));
+    ASSERT_TRUE(tip.open(QIODevice::WriteOnly));
+    tip.write("on\r\n");
+    tip.close();
+    program = std::make_unique<Program>(desktop, browsers, core::PageTable("http://service.test"), Program::Options{});
+    program->Start();
+    program->Flow().OpenMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+  }
+
+  Form1& Main() { return program->Main(); }
+  static bool WindowManager() { return qgetenv("ZOLVUE_TEST_WM") == "openbox"; }
+
+  // Where the window should be, as the centring rule puts it on this screen.
+  QRect Centred(QSize size) const {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    core::Rect rect{0, 0, static_cast<float>(size.width()) * 15, static_cast<float>(size.height()) * 15};
+    core::CenterOnScreen(rect, {static_cast<float>(screen.width()) * 15, static_cast<float>(screen.height()) * 15});
+    return {core::TwipsToPixels(rect.left), core::TwipsToPixels(rect.top), size.width(), size.height()};
+  }
+  bool WindowAt(const QRect& expected) { return WaitUntil([&] { return Main().frameGeometry() == expected; }, 10000); }
+  std::string Where() {
+    const QRect g = Main().frameGeometry();
+    return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" + std::to_string(g.height());
+  }
+
+  // A screen point on the title-bar background, or on the compact toolbar's.
+  QPoint TitleBarPoint() { return Main().mapToGlobal(QPoint(910, 10)); }
+  QPoint ToolbarPoint() { return Main().mapToGlobal(QPoint(300, 13)); }
+
+  bool DoubleClick(QPoint at) {
+    return Xdotool({QStringLiteral("mousemove"), Number(at.x()), Number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+  }
+
+  // Presses `button` at `from`, moves the pointer by `by` and lets go; the window must follow.
+  void Drag(QPoint from, QPoint by, const char* button) {
+    const QRect start = Main().frameGeometry();
+    const int dragsBefore = desktop.drags;
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), Number(from.x()), Number(from.y())}));
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QString::fromLatin1(button)}));
+    ASSERT_TRUE(WaitUntil([&] { return desktop.drags > dragsBefore; }, 10000)) << "the press never reached the title bar";
+    // The window manager takes the move over some time after the press; a pointer move before
+    // that is measured from the press all the same, so moving again until the window is there
+    // waits for the hand-over without guessing its time.
+    const QPoint to = from + by;
+    const bool followed = WaitUntil(
+        [&] {
+          Xdotool({QStringLiteral("mousemove"), Number(to.x() + 1), Number(to.y())});
+          Xdotool({QStringLiteral("mousemove"), Number(to.x()), Number(to.y())});
+          return WaitUntil([&] { return Main().frameGeometry().topLeft() == start.topLeft() + by; }, 500);
+        },
+        15000);
+    // With a window manager the move is its own; without one the window follows by itself.
+    EXPECT_EQ(desktop.MovingByHand(), !WindowManager());
+    Xdotool({QStringLiteral("mouseup"), QString::fromLatin1(button)});
+    EXPECT_TRUE(followed) << "window at " << Where();
+    // The pointer moving on afterwards leaves the window where it was put.
+    Xdotool({QStringLiteral("mousemove"), Number(to.x() + 40), Number(to.y() + 40)});
+    EXPECT_TRUE(WaitUntil([&] { return QCursor::pos() == to + QPoint(40, 40); }, 5000));
+    EXPECT_EQ(Main().frameGeometry(), QRect(start.topLeft() + by, start.size())) << Where();
+  }
+
+  QTemporaryDir appDir;
+  TestDesktop desktop{appDir.path().toStdString()};
+  FakeBrowserFactory browsers;
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(MainWindowOnX, OpensCentredAtItsDesignSize) {
+  EXPECT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
+  EXPECT_FALSE(Main().IsCompact());
+}
+
+TEST_F(MainWindowOnX, DoubleClicksSwitchToCompactModeAndBack) {
+  ASSERT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
+  ASSERT_TRUE(DoubleClick(TitleBarPoint()));
+  EXPECT_TRUE(WindowAt(Centred({751, 560}))) << Where();
+  EXPECT_TRUE(Main().IsCompact());
+
+  // Wait out the double-click time, so this pair is not taken as one with the last.
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  ASSERT_TRUE(DoubleClick(ToolbarPoint()));
+  EXPECT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
+  EXPECT_FALSE(Main().IsCompact());
+}
+
+TEST_F(MainWindowOnX, DragsWithEitherButtonMoveTheWindowByThePointersDistance) {
+  ASSERT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
+  Drag(TitleBarPoint(), {-60, 45}, "1");
+  Drag(TitleBarPoint(), {50, -30}, "3");
+  EXPECT_FALSE(Main().IsCompact()) << "a drag is no double-click";
+}
+
+TEST_F(MainWindowOnX, TheCompactToolbarDragsTheWindowToo) {
+  ASSERT_TRUE(DoubleClick(TitleBarPoint()));
+  ASSERT_TRUE(WindowAt(Centred({751, 560}))) << Where();
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  Drag(ToolbarPoint(), {70, 40}, "1");
+  EXPECT_TRUE(Main().IsCompact());
+}
+
+}  // namespace
+}  // namespace zolvue::windows
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (ctest's discovery) needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+  const char* wm = std::getenv("ZOLVUE_TEST_WM");
+  auto session = zolvue::testing_support::XSession::Start({.windowManager = wm && std::string_view(wm) == "openbox"});
+  if (!session) return 1;
+  setenv("DISPLAY", session->Display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QTemporaryDir home;
+  const QByteArray base = home.path().toLocal8Bit();
+  setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+  setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
