@@ -5,26 +5,14 @@
 
 namespace zolvue::windows {
 
-// Stands in for a window not built yet; nothing can reach it before the tray icon exists.
-class Program::PendingWindow : public core::FlowWindow {
- public:
-  void Load() override {}
-  void Show() override { visible_ = true; }
-  void Hide() override { visible_ = false; }
-  bool IsVisible() const override { return visible_; }
-
- private:
-  bool visible_ = false;
-};
-
 Program::Program(platform::Desktop& desktop, platform::BrowserFactory& browsers, core::PageTable pages, Options options)
     : pages_(std::move(pages)),
       flow_(core::ChooseTipDirectory(desktop.ApplicationDirectory(), desktop.UserDataDirectory()), [&desktop] { desktop.QuitNow(); }),
       main_(std::make_unique<Form1>(flow_, desktop, browsers, pages_)),
       splash_(std::make_unique<Form2>(flow_, desktop, browsers, pages_, options.splash)),
-      about_(std::make_unique<PendingWindow>()),
-      trayTip_(std::make_unique<PendingWindow>()),
-      trayMenu_(std::make_unique<PendingWindow>()) {
+      about_(std::make_unique<Form3>(flow_, desktop, pages_, *main_)),
+      trayTip_(std::make_unique<Form4>(flow_, desktop)),
+      trayMenu_(std::make_unique<Form5>(flow_, desktop, pages_)) {
   flow_.Attach({main_.get(), splash_.get(), about_.get(), trayTip_.get(), trayMenu_.get()});
 }
 

@@ -6,6 +6,9 @@
 #include "core/window_flow.h"
 #include "windows/form1.h"
 #include "windows/form2.h"
+#include "windows/form3.h"
+#include "windows/form4.h"
+#include "windows/form5.h"
 
 namespace zolvue::windows {
 
@@ -24,16 +27,19 @@ class Program {
   core::WindowFlow& Flow() { return flow_; }
   Form1& Main() { return *main_; }
   Form2& Splash() { return *splash_; }
+  Form3& About() { return *about_; }
+  Form4& TrayTip() { return *trayTip_; }
+  Form5& TrayMenu() { return *trayMenu_; }
   const core::PageTable& Pages() const { return pages_; }
 
  private:
-  class PendingWindow;
-
   core::PageTable pages_;
   core::WindowFlow flow_;
   std::unique_ptr<Form1> main_;
   std::unique_ptr<Form2> splash_;
-  std::unique_ptr<PendingWindow> about_, trayTip_, trayMenu_;
+  std::unique_ptr<Form3> about_;
+  std::unique_ptr<Form4> trayTip_;
+  std::unique_ptr<Form5> trayMenu_;
 };
 
 }  // namespace zolvue::windows

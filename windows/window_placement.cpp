@@ -15,6 +15,15 @@ void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::S
   window.setGeometry(ToPixels(rect));
 }
 
+void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const QWidget& owner) {
+  const QRect outer = owner.frameGeometry();
+  core::Rect rect{0, 0, widthTwips, heightTwips};
+  core::CenterOnScreen(rect, {outer.width() * core::kTwipsPerPixel, outer.height() * core::kTwipsPerPixel});
+  rect.left += outer.left() * core::kTwipsPerPixel;
+  rect.top += outer.top() * core::kTwipsPerPixel;
+  window.setGeometry(ToPixels(rect));
+}
+
 void ShowAndActivate(QWidget& window) {
   window.show();
   window.raise();

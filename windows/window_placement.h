@@ -14,6 +14,9 @@ QRect ToPixels(const core::Rect& twips);
 // Gives a window its size in twips and centres it on a screen of the given size.
 void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen);
 
+// Gives a window its size in twips and centres it on another window, its owner.
+void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const QWidget& owner);
+
 // Makes a window visible, in front and active.
 void ShowAndActivate(QWidget& window);
 

@@ -1,0 +1,64 @@
+#include "windows/form3.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/page_table.h"
+#include "platform/desktop.h"
+#include "platform/taskbar.h"
+#include "windows/form3_skin.h"
+#include "windows/window_placement.h"
+
+namespace zolvue::windows {
+namespace {
+
+// The two mascots stand in the panel's lower corners, this far in from its sides.
+constexpr float kAddressMargin = 1200;
+
+const FontSpec& AddressFont() { return std::ranges::find(kForm3Skin, "Label4", &ControlSpec::name)->font; }
+
+}  // namespace
+
+Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages, QWidget& owner)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      flow_(flow),
+      desktop_(desktop),
+      pages_(pages),
+      owner_(owner),
+      skin_(this, kForm3Skin) {
+  setWindowTitle(QStringLiteral("Zolvue"));
+  resize(ToPixels({0, 0, kForm3DesignWidth, kForm3DesignHeight}).size());
+  ShowAddress();
+
+  skin_.OnClick("Label4", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
+  skin_.OnClick("Label5", [this] { flow_.CloseAbout(); });
+}
+
+void Form3::Load() {
+  const core::Rect panel = skin_.Geometry("Image1");
+  SizeAndCentreOn(*this, panel.width, panel.height, owner_);
+}
+
+void Form3::Show() {
+  platform::KeepOffTaskbar(*this);
+  ShowAndActivate(*this);
+}
+
+void Form3::Hide() { hide(); }
+
+// The site root can be any host name, however long. The table centres every line on the panel,
+// so the address is centred too, whatever its length, and shortened in the middle where it would
+// reach the mascots.
+void Form3::ShowAddress() {
+  const float panel = skin_.Geometry("Image1").width;
+  const QFontMetrics metrics(FontFor(AddressFont()));
+  const int room = core::TwipsToPixels(panel - 2 * kAddressMargin);
+  skin_.SetText("Label4", metrics.elidedText(QString::fromStdString(pages_.SiteRoot()), Qt::ElideMiddle, room));
+  core::Rect place = skin_.Geometry("Label4");
+  place.left = std::floor((panel - place.width) / 2);
+  skin_.SetGeometry("Label4", place);
+}
+
+}  // namespace zolvue::windows

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/window_flow.h"
+#include "windows/skin.h"
+
+namespace zolvue::core {
+class PageTable;
+}
+namespace zolvue::platform {
+class Desktop;
+}
+
+namespace zolvue::windows {
+
+// The About window: the program's name and version and the service's address, over the main
+// window that opened it.
+class Form3 : public QWidget, public core::FlowWindow {
+  Q_OBJECT
+
+ public:
+  Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages, QWidget& owner);
+
+  void Load() override;
+  void Show() override;
+  void Hide() override;
+  bool IsVisible() const override { return isVisible(); }
+
+  Skin& Controls() { return skin_; }
+
+ private:
+  void ShowAddress();
+
+  core::WindowFlow& flow_;
+  platform::Desktop& desktop_;
+  const core::PageTable& pages_;
+  QWidget& owner_;
+  Skin skin_;
+};
+
+}  // namespace zolvue::windows

@@ -1,0 +1,30 @@
+#include "windows/form4.h"
+
+#include "platform/desktop.h"
+#include "platform/taskbar.h"
+#include "windows/form4_skin.h"
+#include "windows/window_placement.h"
+
+namespace zolvue::windows {
+
+Form4::Form4(core::WindowFlow& flow, platform::Desktop& desktop)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), flow_(flow), desktop_(desktop), skin_(this, kForm4Skin) {
+  setWindowTitle(QStringLiteral("Zolvue"));
+  resize(ToPixels({0, 0, kForm4DesignWidth, kForm4DesignHeight}).size());
+
+  skin_.OnClick("Label1", [this] { flow_.DismissTip(); });
+}
+
+void Form4::Load() {
+  const core::Rect picture = skin_.Geometry("Image1");
+  SizeAndCentre(*this, picture.width, picture.height, desktop_.ScreenSizeTwips());
+}
+
+void Form4::Show() {
+  platform::KeepOffTaskbar(*this);
+  ShowAndActivate(*this);
+}
+
+void Form4::Hide() { hide(); }
+
+}  // namespace zolvue::windows

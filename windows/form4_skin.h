@@ -1,0 +1,17 @@
+#pragma once
+
+#include "windows/control_table.h"
+
+namespace zolvue::windows {
+
+inline constexpr float kForm4DesignWidth = 7080;
+inline constexpr float kForm4DesignHeight = 4470;
+
+// The tray tip: a picture of where the icon went, and the word that stops it coming back.
+inline constexpr ControlSpec kForm4Skin[] = {
+    {.name = "Label1", .kind = Kind::Label, .left = 1440, .top = 1455, .width = 1485, .height = 150, .text = "知道了，以后不提示",
+     .font = {Face::SongTi, 7.5f, true}, .handCursor = true},
+    {.name = "Image1", .kind = Kind::Image, .left = 0, .top = 0, .width = 4500, .height = 1800, .picture = "traytip"},
+};
+
+}  // namespace zolvue::windows

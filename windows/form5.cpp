@@ -1,0 +1,35 @@
+#include "windows/form5.h"
+
+#include "core/page_table.h"
+#include "platform/desktop.h"
+#include "platform/taskbar.h"
+#include "windows/form5_skin.h"
+#include "windows/window_placement.h"
+
+namespace zolvue::windows {
+
+Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+      flow_(flow),
+      desktop_(desktop),
+      pages_(pages),
+      skin_(this, kForm5Skin) {
+  setWindowTitle(QStringLiteral("Zolvue"));
+  resize(ToPixels({0, 0, kForm5Width, kForm5Height}).size());
+
+  skin_.OnClick("Image2", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
+  skin_.OnClick("Image3", [this] { flow_.MenuRestore(); });
+  skin_.OnClick("Image4", [this] { flow_.QuitNow(); });
+  skin_.OnClick("Image5", [this] { flow_.MenuCancel(); });
+}
+
+void Form5::Load() { SizeAndCentre(*this, kForm5Width, kForm5Height, desktop_.ScreenSizeTwips()); }
+
+void Form5::Show() {
+  platform::KeepOffTaskbar(*this);
+  ShowAndActivate(*this);
+}
+
+void Form5::Hide() { hide(); }
+
+}  // namespace zolvue::windows
