@@ -5,21 +5,28 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
+#include "platform/web_engine.h"
+#include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
+#include "tests/support/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
 namespace {
 
+using testing_support::DemoServer;
 using testing_support::FakeBrowser;
 using testing_support::FakeBrowserFactory;
 using testing_support::RecordingDesktop;
+using testing_support::Settle;
+using testing_support::WaitUntil;
 
 const QString kRoot = QStringLiteral("http://service.test:8080");
 const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
@@ -27,6 +34,47 @@ const QString kExitQuestion = QStringLiteral(u"确定要退出Zolvue吗？");
 constexpr const char* kLitPictures[] = {"Image5", "Image7", "Image8", "Image9", "Image17", "Image4", "Image6"};
 
 QString Str(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The mouse on the main window's skin, as a person would use it: always at a point where the
+// control is the front-most one.
+QPoint PointOn(Form1& form, std::string_view control) {
+  Skin& skin = form.Controls();
+  const QRect rect = skin.PixelRect(control);
+  if (skin.ControlAt(rect.center()) == control) return rect.center();
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (skin.ControlAt({x, y}) == control) return {x, y};
+  ADD_FAILURE() << "nothing of " << control << " can be reached";
+  return rect.center();
+}
+
+// The widget that takes the mouse at a form point, and the point in its coordinates.
+std::pair<QWidget*, QPoint> Target(Form1& form, std::string_view control) {
+  const QPoint at = PointOn(form, control);
+  QWidget* child = form.childAt(at);
+  QWidget* widget = child ? child : &form;
+  return {widget, widget->mapFrom(&form, at)};
+}
+
+void Click(Form1& form, std::string_view control, Qt::MouseButton button = Qt::LeftButton) {
+  const auto [widget, at] = Target(form, control);
+  QTest::mouseClick(widget, button, {}, at);
+}
+
+void DoubleClick(Form1& form, std::string_view control) {
+  const auto [widget, at] = Target(form, control);
+  QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+// Sent straight to the widget: synthetic pointer moves through the window system are not
+// delivered reliably on a virtual display.
+void Hover(Form1& form, std::string_view control) {
+  const auto [widget, at] = Target(form, control);
+  QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
+  QApplication::sendEvent(widget, &move);
+}
 
 class MainWindowTest : public testing::Test {
  protected:
@@ -40,43 +88,9 @@ class MainWindowTest : public testing::Test {
   Skin& Controls() { return Main().Controls(); }
   FakeBrowser& Browser() { return static_cast<FakeBrowser&>(Controls().BrowserControl("WebBrowser1")); }
 
-  // A point of the form where `control` is the front-most visible control.
-  QPoint PointOn(std::string_view control) {
-    const QRect rect = Controls().PixelRect(control);
-    if (Controls().ControlAt(rect.center()) == control) return rect.center();
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-      for (int x = rect.left(); x <= rect.right(); ++x)
-        if (Controls().ControlAt({x, y}) == control) return {x, y};
-    ADD_FAILURE() << "nothing of " << control << " can be reached";
-    return rect.center();
-  }
-  QWidget* WidgetAt(QPoint formPixel) {
-    QWidget* child = Main().childAt(formPixel);
-    return child ? child : &Main();
-  }
-
-  void Click(std::string_view control, Qt::MouseButton button = Qt::LeftButton) {
-    const QPoint at = PointOn(control);
-    QWidget* widget = WidgetAt(at);
-    QTest::mouseClick(widget, button, {}, widget->mapFrom(&Main(), at));
-  }
-  void DoubleClick(std::string_view control) {
-    const QPoint at = PointOn(control);
-    QWidget* widget = WidgetAt(at);
-    const QPoint local = widget->mapFrom(&Main(), at);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, local);
-    QTest::mouseDClick(widget, Qt::LeftButton, {}, local);
-    QTest::mouseRelease(widget, Qt::LeftButton, {}, local);
-  }
-  // Sent straight to the widget: synthetic pointer moves through the window system are not
-  // delivered reliably on a virtual display.
-  void Hover(std::string_view control) {
-    const QPoint at = PointOn(control);
-    QWidget* widget = WidgetAt(at);
-    const QPoint local = widget->mapFrom(&Main(), at);
-    QMouseEvent move(QEvent::MouseMove, local, widget->mapToGlobal(local), Qt::NoButton, Qt::NoButton, {});
-    QApplication::sendEvent(widget, &move);
-  }
+  void Click(std::string_view control, Qt::MouseButton button = Qt::LeftButton) { windows::Click(Main(), control, button); }
+  void DoubleClick(std::string_view control) { windows::DoubleClick(Main(), control); }
+  void Hover(std::string_view control) { windows::Hover(Main(), control); }
 
   void WriteTipFile(const QByteArray& contents) {
     QFile file(appDir.filePath(QStringLiteral("data.dat")));
@@ -355,6 +369,72 @@ TEST_F(MainWindowTest, AboutOpensFromTheWordAndItsHighlight) {
     EXPECT_TRUE(Main().isVisible());
     program.reset();
   }
+}
+
+// The main window against the demo service, through the real browser engine.
+class MainWindowEndToEndTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine = new platform::WebEngine(QStringLiteral("main-window-test")); }
+  static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
+
+  void SetUp() override {
+    program = std::make_unique<Program>(desktop, *engine, core::PageTable(server.Root().toStdString()), Program::Options{});
+    program->Start();
+    ASSERT_TRUE(WaitUntil([&] { return Main().isVisible(); }));
+    ASSERT_TRUE(Shows(core::paths::kLobby));
+  }
+  void TearDown() override { program.reset(); }
+
+  Form1& Main() { return program->Main(); }
+  QUrl PageUrl() { return static_cast<QWebEngineView*>(Main().Controls().Widget("WebBrowser1"))->url(); }
+  // The page has loaded in the browser and the overlay has gone.
+  bool Shows(std::string_view path) {
+    return WaitUntil([&] { return PageUrl().path() == Str(path) && !Main().Controls().Visible("Frame1"); });
+  }
+  std::uint64_t Hits(std::string_view path) { return server.Site().hits(std::string(path)); }
+
+  static platform::WebEngine* engine;
+  DemoServer server;
+  QTemporaryDir appDir;
+  RecordingDesktop desktop{appDir.path().toStdString()};
+  std::unique_ptr<Program> program;
+};
+
+platform::WebEngine* MainWindowEndToEndTest::engine = nullptr;
+
+TEST_F(MainWindowEndToEndTest, TheLobbyLoadsUnderTheOverlayWhichThenGoes) {
+  EXPECT_EQ(PageUrl().toString(), server.Url(Str(core::paths::kLobby)));
+  EXPECT_EQ(Hits(core::paths::kLobby), 1u);
+  EXPECT_FALSE(Main().Controls().Visible("Frame1"));
+}
+
+TEST_F(MainWindowEndToEndTest, CategoriesWordsAndHighlightsLoadTheirPages) {
+  Click(Main(), "Image29");
+  EXPECT_TRUE(Shows("/zvrom/ty02.html"));
+  Click(Main(), "Label3");
+  EXPECT_TRUE(Shows(core::paths::kSearch));
+  Hover(Main(), "Label4");
+  Click(Main(), "Image8");
+  EXPECT_TRUE(Shows(core::paths::kFavourites));
+  EXPECT_EQ(Hits(core::paths::kFavourites), 1u);
+}
+
+TEST_F(MainWindowEndToEndTest, BackRefreshAndForwardActOnThePage) {
+  Click(Main(), "Image43");
+  ASSERT_TRUE(Shows(core::paths::kLiveTv));
+  Click(Main(), "Image10");
+  EXPECT_TRUE(Shows(core::paths::kLobby));
+  Click(Main(), "Image12");
+  EXPECT_TRUE(Shows(core::paths::kLiveTv));
+  const auto before = Hits(core::paths::kLiveTv);
+  Click(Main(), "Image11");
+  EXPECT_TRUE(WaitUntil([&] { return Hits(core::paths::kLiveTv) == before + 1; }));
+  EXPECT_TRUE(Shows(core::paths::kLiveTv));
+
+  // With nowhere further to go, forward leaves the page as it is.
+  Click(Main(), "Image12");
+  Settle(300);
+  EXPECT_TRUE(Shows(core::paths::kLiveTv));
 }
 
 }  // namespace
