@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev
-  libqt6svg6 libgl-dev
+  libqt6svg6 libgl-dev libxcb1-dev
   libcpp-httplib-dev libgtest-dev
   fonts-noto-cjk
   xvfb xauth xdotool trayer openbox x11-utils
