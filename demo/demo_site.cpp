@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -29,6 +30,9 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr std::string_view kControlPrefix = "/_demo/";
 constexpr std::string_view kStaticPrefix = "/static/";
+// The lobby keeps a visitor logged in with this cookie, as the real service does.
+constexpr std::string_view kLoginCookie = "zolvue_login";
+constexpr int kLoginLifetimeSeconds = 30 * 24 * 60 * 60;
 // A held version page gives up after this long even if nobody stops the server.
 constexpr std::chrono::minutes kHangLimit{10};
 // Held responses each occupy a worker, so keep more than a browser's six
@@ -64,6 +68,22 @@ std::string trim(std::string_view text) {
     }
     const auto last = text.find_last_not_of(space);
     return std::string(text.substr(first, last - first + 1));
+}
+
+// The value of cookie `name` in a Cookie request header, if it is there and not empty.
+std::optional<std::string> cookie_value(std::string_view header, std::string_view name) {
+    while (!header.empty()) {
+        const auto end = header.find(';');
+        const std::string pair = trim(header.substr(0, end));
+        if (pair.size() > name.size() + 1 && pair.starts_with(name) && pair[name.size()] == '=') {
+            return pair.substr(name.size() + 1);
+        }
+        if (end == std::string_view::npos) {
+            break;
+        }
+        header.remove_prefix(end + 1);
+    }
+    return std::nullopt;
 }
 
 // Paths are decoded, so they may carry line breaks; keep the log one line each.
@@ -128,7 +148,9 @@ struct DemoSite::Impl {
     void serve_version(const httplib::Request& req, httplib::Response& res);
     void hold_response(const httplib::Request& req, httplib::Response& res);
     void wait_while_held(int fd);
-    void count(const std::string& path);
+    void count(const httplib::Request& req);
+    std::string issue_login();
+    std::vector<std::string> cookie_headers_of(const std::string& path) const;
     void log(const std::string& line);
     VersionState state_now() const;
 
@@ -145,6 +167,9 @@ struct DemoSite::Impl {
     bool stopping = false;
     VersionState state = VersionState::Current;
     std::map<std::string, std::uint64_t, std::less<>> hits;
+    std::map<std::string, std::vector<std::string>, std::less<>> cookies;
+    std::vector<std::string> logins;
+    std::mt19937_64 random{std::random_device{}()};
 
     std::mutex log_mutex;
     std::function<void(const std::string&)> log_sink;
@@ -173,7 +198,7 @@ void DemoSite::Impl::install_handlers() {
 
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         if (!req.path.starts_with(kControlPrefix)) {
-            count(req.path);
+            count(req);
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -219,6 +244,10 @@ void DemoSite::Impl::route(const httplib::Request& req, httplib::Response& res) 
         page = pages::home();
     } else if (path == "/zvrom/zvplay.html") {
         page = pages::lobby();
+        if (!cookie_value(req.get_header_value("Cookie"), kLoginCookie)) {
+            res.set_header("Set-Cookie", std::string(kLoginCookie) + "=" + issue_login() + "; Path=/; Max-Age=" +
+                                             std::to_string(kLoginLifetimeSeconds) + "; SameSite=Lax");
+        }
     } else if (path == "/zvrom/ss.html") {
         page = pages::search(trim(req.get_param_value("q")));
     } else if (path == "/zvrom/sc.html") {
@@ -271,6 +300,30 @@ void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Respons
             }
         }
         res.set_content(std::to_string(count) + "\n", kText);
+        return;
+    }
+    if (req.path == "/_demo/cookies") {
+        if (!req.has_param("path")) {
+            res.status = 400;
+            res.set_content("missing parameter: path\n", kText);
+            return;
+        }
+        std::string lines;
+        for (const auto& header : cookie_headers_of(req.get_param_value("path"))) {
+            lines += (header.empty() ? std::string("(none)") : printable(header)) + "\n";
+        }
+        res.set_content(lines, kText);
+        return;
+    }
+    if (req.path == "/_demo/logins") {
+        std::string lines;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& login : logins) {
+                lines += login + "\n";
+            }
+        }
+        res.set_content(lines, kText);
         return;
     }
     if (req.path == "/_demo/state") {
@@ -349,9 +402,27 @@ void DemoSite::Impl::wait_while_held(int fd) {
     }
 }
 
-void DemoSite::Impl::count(const std::string& path) {
+void DemoSite::Impl::count(const httplib::Request& req) {
     std::lock_guard lock(mutex);
-    ++hits[path];
+    ++hits[req.path];
+    cookies[req.path].push_back(req.get_header_value("Cookie"));
+}
+
+std::string DemoSite::Impl::issue_login() {
+    constexpr std::string_view digits = "0123456789abcdef";
+    std::lock_guard lock(mutex);
+    std::string value = "demo-";
+    for (auto bits = random(); value.size() < 21; bits >>= 4) {
+        value += digits[bits & 0xf];
+    }
+    logins.push_back(value);
+    return value;
+}
+
+std::vector<std::string> DemoSite::Impl::cookie_headers_of(const std::string& path) const {
+    std::lock_guard lock(mutex);
+    const auto it = cookies.find(path);
+    return it == cookies.end() ? std::vector<std::string>{} : it->second;
 }
 
 void DemoSite::Impl::log(const std::string& line) {
@@ -441,6 +512,15 @@ std::uint64_t DemoSite::hits(const std::string& path) const {
     std::lock_guard lock(impl_->mutex);
     auto it = impl_->hits.find(path);
     return it == impl_->hits.end() ? 0 : it->second;
+}
+
+std::vector<std::string> DemoSite::cookie_headers(const std::string& path) const {
+    return impl_->cookie_headers_of(path);
+}
+
+std::vector<std::string> DemoSite::logins() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->logins;
 }
 
 void DemoSite::set_request_log(std::function<void(const std::string&)> sink) {

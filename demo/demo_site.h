@@ -83,6 +83,12 @@ public:
     // Requests received for exactly this path (no query), except /_demo/ ones.
     std::uint64_t hits(const std::string& path) const;
 
+    // The Cookie header of each request for this path so far, in order; "" for
+    // a request that sent none.
+    std::vector<std::string> cookie_headers(const std::string& path) const;
+    // The login cookie values the lobby has handed out, in order.
+    std::vector<std::string> logins() const;
+
     // Receives one line per request ("GET /zvpcs.asp 200"), from server threads
     // but never two at once. Set before start().
     void set_request_log(std::function<void(const std::string&)> sink);

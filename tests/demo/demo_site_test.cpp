@@ -509,6 +509,77 @@ TEST_F(DemoSiteTest, LogsOneLinePerRequest) {
     }
 }
 
+TEST_F(DemoSiteTest, LobbyHandsOutALoginToAVisitorWithoutOne) {
+    struct Case {
+        const char* cookie;  // nullptr: none sent
+        bool issues;
+    };
+    const Case cases[] = {
+        {nullptr, true},
+        {"theme=dark", true},
+        {"zolvue_login=", true},
+        {"xzolvue_login=abc", true},
+        {"zolvue_login=abc", false},
+        {"theme=dark; zolvue_login=abc", false},
+    };
+    std::size_t issued = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cookie ? c.cookie : "(none)");
+        auto cli = client();
+        httplib::Headers headers;
+        if (c.cookie) {
+            headers.emplace("Cookie", c.cookie);
+        }
+        auto res = cli.Get("/zvrom/zvplay.html", headers);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        const auto set = res->get_header_value("Set-Cookie");
+        if (!c.issues) {
+            EXPECT_EQ(set, "");
+            continue;
+        }
+        ++issued;
+        const auto logins = site_.logins();
+        ASSERT_EQ(logins.size(), issued);
+        EXPECT_EQ(set, "zolvue_login=" + logins.back() + "; Path=/; Max-Age=2592000; SameSite=Lax");
+    }
+    const auto logins = site_.logins();
+    EXPECT_EQ(std::set<std::string>(logins.begin(), logins.end()).size(), logins.size()) << "a login was handed out twice";
+
+    // Only the lobby logs a visitor in.
+    auto home = get("/");
+    ASSERT_TRUE(home);
+    EXPECT_FALSE(home->has_header("Set-Cookie"));
+}
+
+TEST_F(DemoSiteTest, RecordsTheCookiesEachPathWasSent) {
+    auto cli = client();
+    ASSERT_TRUE(cli.Get("/zvrom/zvplay.html"));
+    ASSERT_TRUE(cli.Get("/zvrom/zvplay.html", {{"Cookie", "zolvue_login=abc; theme=dark"}}));
+    ASSERT_TRUE(cli.Get("/zvtj.html", {{"Cookie", "zolvue_login=abc"}}));
+    ASSERT_TRUE(cli.Get("/_demo/hits?path=/zvtj.html", {{"Cookie", "zolvue_login=abc"}}));
+
+    EXPECT_EQ(site_.cookie_headers("/zvrom/zvplay.html"), (std::vector<std::string>{"", "zolvue_login=abc; theme=dark"}));
+    EXPECT_EQ(site_.cookie_headers("/zvtj.html"), (std::vector<std::string>{"zolvue_login=abc"}));
+    EXPECT_TRUE(site_.cookie_headers("/never").empty());
+    EXPECT_TRUE(site_.cookie_headers("/_demo/hits").empty());
+
+    auto res = get("/_demo/cookies?path=/zvrom/zvplay.html");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(res->body, "(none)\nzolvue_login=abc; theme=dark\n");
+    res = get("/_demo/cookies");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+
+    res = get("/_demo/logins");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    ASSERT_EQ(site_.logins().size(), 1u);
+    EXPECT_EQ(res->body, site_.logins().front() + "\n");
+}
+
 TEST_F(DemoSiteTest, StartsOnceAndStopsTwice) {
     EXPECT_TRUE(site_.running());
     EXPECT_FALSE(site_.start(0));
