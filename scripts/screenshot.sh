@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the main window on the demo lobby: builds, then runs the demo
+# service and the program on a private X server with a window manager and saves the window.
+#   scripts/screenshot.sh [OUT.png]     (default docs/main-window.png)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs/main-window.png}")
+mkdir -p "$(dirname "$out")"
+
+bash scripts/setup.sh >/dev/null
+bash scripts/build.sh >/dev/null
+build=$(realpath "${ZOLVUE_BUILD_DIR:-build}")
+
+# Chromium refuses to start as root with its sandbox on; a normal user keeps it.
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+
+work=$(mktemp -d -t zolvue-screenshot.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# A private application directory whose tip was dismissed long ago, so no box waits for a person.
+cp "$build/app/zolvue" "$work/zolvue"
+printf 'on\r\n' >"$work/data.dat"
+
+export ZOLVUE_SHOT_BUILD=$build ZOLVUE_SHOT_WORK=$work ZOLVUE_SHOT_OUT=$out
+xvfb-run -a -s "-screen 0 1280x800x24" bash -euo pipefail -c '
+  export HOME=$ZOLVUE_SHOT_WORK/home XDG_DATA_HOME=$ZOLVUE_SHOT_WORK/home/data XDG_CACHE_HOME=$ZOLVUE_SHOT_WORK/home/cache
+  pids=()
+  trap "kill \${pids[*]} 2>/dev/null; wait 2>/dev/null" EXIT
+  openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+  "$ZOLVUE_SHOT_BUILD/demo/zolvue-demo" >"$ZOLVUE_SHOT_WORK/demo.log" 2>&1 & pids+=($!)
+  for _ in $(seq 100); do grep -q "listening on" "$ZOLVUE_SHOT_WORK/demo.log" && break; sleep 0.1; done
+  root=$(sed -n "s/^zolvue-demo listening on \(http:[^ ]*\)$/\1/p" "$ZOLVUE_SHOT_WORK/demo.log")
+  "$ZOLVUE_SHOT_WORK/zolvue" --site-root "$root" >/dev/null 2>&1 & pids+=($!)
+
+  # The lobby and everything it pulls in have arrived once the service has been quiet a while.
+  for _ in $(seq 300); do grep -q "GET /zvrom/zvplay.html" "$ZOLVUE_SHOT_WORK/demo.log" && break; sleep 0.1; done
+  lines=-1
+  while [ "$lines" != "$(wc -l <"$ZOLVUE_SHOT_WORK/demo.log")" ]; do lines=$(wc -l <"$ZOLVUE_SHOT_WORK/demo.log"); sleep 2; done
+
+  window=$(xdotool search --sync --onlyvisible --name "^Zolvue\$" | head -n 1)
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$ZOLVUE_SHOT_OUT"
+'
+echo "screenshot: $out"
