@@ -1,5 +1,7 @@
 #include "windows/form1.h"
 
+#include <QCloseEvent>
+
 #include "core/page_table.h"
 #include "core/tip_flag.h"
 #include "platform/browser.h"
@@ -172,6 +174,12 @@ void Form1::ApplyLayout() {
   setWidth("Image13", geometry_.bottomBarWidth);
   setWidth("Image18", geometry_.categoryBarWidth);
   setWidth("Image38", geometry_.toolbarBackgroundWidth);
+}
+
+// The window manager's close (Alt+F4, the taskbar) asks as the exit button does.
+void Form1::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  ConfirmExit();
 }
 
 }  // namespace zolvue::windows

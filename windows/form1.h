@@ -36,6 +36,9 @@ class Form1 : public QWidget, public core::FlowWindow {
   bool IsCompact() const { return saved_.has_value(); }
   const core::MainGeometry& Layout() const { return geometry_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void Bind();
   void Navigate(std::string_view path);

@@ -43,7 +43,7 @@ void Form2::Load() {
   skin_.BrowserControl("WebBrowser2").Navigate(QString::fromStdString(pages_.StatisticsPage()));
 }
 
-void Form2::Show() { ShowAndActivate(*this); }
+void Form2::Show() { ShowToolWindow(*this); }
 
 void Form2::Hide() { hide(); }
 

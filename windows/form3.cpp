@@ -1,5 +1,6 @@
 #include "windows/form3.h"
 
+#include <QCloseEvent>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 
 #include "core/page_table.h"
 #include "platform/desktop.h"
-#include "platform/taskbar.h"
 #include "windows/form3_skin.h"
 #include "windows/window_placement.h"
 
@@ -42,8 +42,7 @@ void Form3::Load() {
 }
 
 void Form3::Show() {
-  platform::KeepOffTaskbar(*this);
-  ShowAndActivate(*this);
+  ShowToolWindow(*this);
 }
 
 void Form3::Hide() { hide(); }
@@ -59,6 +58,12 @@ void Form3::ShowAddress() {
   core::Rect place = skin_.Geometry("Label4");
   place.left = std::floor((panel - place.width) / 2);
   skin_.SetGeometry("Label4", place);
+}
+
+// A close from the window manager (Alt+F4) does what "确定" does.
+void Form3::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  flow_.CloseAbout();
 }
 
 }  // namespace zolvue::windows

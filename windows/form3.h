@@ -29,6 +29,9 @@ class Form3 : public QWidget, public core::FlowWindow {
 
   Skin& Controls() { return skin_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void ShowAddress();
 

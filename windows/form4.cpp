@@ -1,7 +1,8 @@
 #include "windows/form4.h"
 
+#include <QCloseEvent>
+
 #include "platform/desktop.h"
-#include "platform/taskbar.h"
 #include "windows/form4_skin.h"
 #include "windows/window_placement.h"
 
@@ -21,10 +22,16 @@ void Form4::Load() {
 }
 
 void Form4::Show() {
-  platform::KeepOffTaskbar(*this);
-  ShowAndActivate(*this);
+  ShowToolWindow(*this);
 }
 
 void Form4::Hide() { hide(); }
+
+// The tip has no other way to close than its words; a close from the window manager (Alt+F4)
+// says the same.
+void Form4::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  flow_.DismissTip();
+}
 
 }  // namespace zolvue::windows

@@ -1,8 +1,9 @@
 #include "windows/form5.h"
 
+#include <QCloseEvent>
+
 #include "core/page_table.h"
 #include "platform/desktop.h"
-#include "platform/taskbar.h"
 #include "windows/form5_skin.h"
 #include "windows/window_placement.h"
 
@@ -26,10 +27,15 @@ Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
 void Form5::Load() { SizeAndCentre(*this, kForm5Width, kForm5Height, desktop_.ScreenSizeTwips()); }
 
 void Form5::Show() {
-  platform::KeepOffTaskbar(*this);
-  ShowAndActivate(*this);
+  ShowToolWindow(*this);
 }
 
 void Form5::Hide() { hide(); }
+
+// A close from the window manager (Alt+F4) cancels the menu.
+void Form5::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  flow_.MenuCancel();
+}
 
 }  // namespace zolvue::windows

@@ -28,6 +28,9 @@ class Form5 : public QWidget, public core::FlowWindow {
 
   Skin& Controls() { return skin_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   core::WindowFlow& flow_;
   platform::Desktop& desktop_;

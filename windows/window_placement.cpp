@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "platform/taskbar.h"
+
 namespace zolvue::windows {
 
 QRect ToPixels(const core::Rect& twips) {
@@ -28,6 +30,11 @@ void ShowAndActivate(QWidget& window) {
   window.show();
   window.raise();
   window.activateWindow();
+}
+
+void ShowToolWindow(QWidget& window) {
+  platform::KeepOffTaskbar(window);
+  ShowAndActivate(window);
 }
 
 }  // namespace zolvue::windows

@@ -330,6 +330,20 @@ TEST_F(MainWindowTest, ExitAsksFirstAndQuitsOnlyOnYes) {
   }
 }
 
+TEST_F(MainWindowTest, AWindowManagersCloseAsksAsTheExitButtonDoes) {
+  for (const bool yes : {false, true}) {
+    Open();
+    desktop.answerYes = yes;
+    desktop.calls.clear();
+    Main().close();
+    QStringList expected{"Ask " + kExitQuestion};
+    if (yes) expected << QStringLiteral("QuitNow");
+    EXPECT_EQ(desktop.calls, expected);
+    EXPECT_TRUE(Main().isVisible()) << "only QuitNow takes the window away";
+    program.reset();
+  }
+}
+
 TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMode) {
   const struct {
     QByteArray file;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -190,6 +192,31 @@ TEST_F(SmallWindowsTest, TheMenuStaysWhenAnotherWindowTakesTheFocus) {
   program->Flow().TrayRestore();
   ASSERT_TRUE(WaitUntil([&] { return program->Main().isActiveWindow(); }, 2000));
   EXPECT_EQ(Visible(), "main menu");
+}
+
+// A window manager can close any window (Alt+F4); each close does what the window's own way out
+// does, so nothing is left half done.
+TEST_F(SmallWindowsTest, AWindowManagersCloseDoesWhatTheWindowsOwnWayOutDoes) {
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    std::function<QWidget&()> window;
+    std::string visibleAfter;
+    QByteArray tipFile;
+  } cases[] = {
+      {"about", [&] { program->Flow().ShowAbout(); }, [&]() -> QWidget& { return program->About(); }, "main", "off\r\n"},
+      {"tip", [&] { program->Flow().MinimizeToTray(); }, [&]() -> QWidget& { return program->TrayTip(); }, "", "on\r\n"},
+      {"menu", [&] { program->Flow().TrayMenu(); }, [&]() -> QWidget& { return program->TrayMenu(); }, "main", "off\r\n"},
+  };
+  for (const auto& c : cases) {
+    QFile::remove(appDir.filePath(QStringLiteral("data.dat")));
+    Make(kRoot);
+    c.open();
+    ASSERT_TRUE(c.window().isVisible()) << c.name;
+    c.window().close();
+    EXPECT_EQ(Visible(), c.visibleAfter) << c.name;
+    EXPECT_EQ(TipFile(), c.tipFile) << c.name;
+  }
 }
 
 TEST_F(SmallWindowsTest, DismissingTheTipWritesTheFlagAndTheTipNeverComesBack) {
