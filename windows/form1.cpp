@@ -44,11 +44,10 @@ constexpr std::string_view kHighlightsOut[] = {"Image5", "Image6", "Image4", "Im
 }  // namespace
 
 Form1::Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+    : SkinnedWindow(Taskbar::Listed, kForm1Skin, &browsers),
       flow_(flow),
       desktop_(desktop),
       pages_(pages),
-      skin_(this, kForm1Skin, &browsers),
       geometry_(core::DesignGeometry()) {
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
@@ -112,10 +111,6 @@ void Form1::Load() {
   if (core::EnsureTipFile(flow_.TipDirectory())) desktop_.ShowNote(nullptr, kUsageTip);
   desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); });
 }
-
-void Form1::Show() { ShowAndActivate(*this); }
-
-void Form1::Hide() { hide(); }
 
 void Form1::Navigate(std::string_view path) { skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.Address(path))); }
 

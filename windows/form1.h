@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QWidget>
-
 #include <optional>
 #include <string_view>
 
 #include "core/geometry.h"
 #include "core/window_flow.h"
-#include "windows/skin.h"
+#include "windows/skinned_window.h"
 
 namespace zolvue::core {
 class PageTable;
@@ -21,18 +19,14 @@ namespace zolvue::windows {
 
 // The main window: the service's site in the browser, framed by the skin's title bar, category
 // bar and bottom bar, or in compact mode by a thin toolbar only.
-class Form1 : public QWidget, public core::FlowWindow {
+class Form1 : public SkinnedWindow {
   Q_OBJECT
 
  public:
   Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages);
 
   void Load() override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override { return isVisible(); }
 
-  Skin& Controls() { return skin_; }
   bool IsCompact() const { return saved_.has_value(); }
   const core::MainGeometry& Layout() const { return geometry_; }
 
@@ -58,7 +52,6 @@ class Form1 : public QWidget, public core::FlowWindow {
   core::WindowFlow& flow_;
   platform::Desktop& desktop_;
   const core::PageTable& pages_;
-  Skin skin_;
   core::MainGeometry geometry_;
   std::optional<core::SavedLayout> saved_;  // set while in compact mode
 };

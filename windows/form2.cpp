@@ -12,12 +12,10 @@ namespace zolvue::windows {
 
 Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages,
              Options options)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+    : SkinnedWindow(Taskbar::Unlisted, kForm2Skin, &browsers),
       flow_(flow),
       desktop_(desktop),
-      pages_(pages),
-      skin_(this, kForm2Skin, &browsers) {
-  setWindowTitle(QStringLiteral("Zolvue"));
+      pages_(pages) {
   versionTimeout_.setSingleShot(true);
   versionTimeout_.setInterval(options.versionTimeout);
 
@@ -42,10 +40,6 @@ void Form2::Load() {
   CheckVersion();
   skin_.BrowserControl("WebBrowser2").Navigate(QString::fromStdString(pages_.StatisticsPage()));
 }
-
-void Form2::Show() { ShowToolWindow(*this); }
-
-void Form2::Hide() { hide(); }
 
 // The splash has no close button, but a window manager can still close it (Alt+F4). Hidden,
 // it would leave the program running with no window and no tray icon; take it as "关闭".

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 
 #include "core/update_verdict.h"
 #include "core/window_flow.h"
-#include "windows/skin.h"
+#include "windows/skinned_window.h"
 
 namespace zolvue::core {
 class PageTable;
@@ -21,7 +20,7 @@ namespace zolvue::windows {
 
 // The start-up window: checks the service's version page, then opens the main window, offers
 // the update, or reports that the server cannot be reached and offers retry and close.
-class Form2 : public QWidget, public core::FlowWindow {
+class Form2 : public SkinnedWindow {
   Q_OBJECT
 
  public:
@@ -34,11 +33,6 @@ class Form2 : public QWidget, public core::FlowWindow {
         Options options);
 
   void Load() override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override { return isVisible(); }
-
-  Skin& Controls() { return skin_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -51,7 +45,6 @@ class Form2 : public QWidget, public core::FlowWindow {
   core::WindowFlow& flow_;
   platform::Desktop& desktop_;
   const core::PageTable& pages_;
-  Skin skin_;
   QTimer versionTimeout_;
 };
 

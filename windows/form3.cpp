@@ -22,13 +22,11 @@ const FontSpec& AddressFont() { return std::ranges::find(kForm3Skin, "Label4", &
 }  // namespace
 
 Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages, QWidget& owner)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+    : SkinnedWindow(Taskbar::Unlisted, kForm3Skin),
       flow_(flow),
       desktop_(desktop),
       pages_(pages),
-      owner_(owner),
-      skin_(this, kForm3Skin) {
-  setWindowTitle(QStringLiteral("Zolvue"));
+      owner_(owner) {
   resize(ToPixels({0, 0, kForm3DesignWidth, kForm3DesignHeight}).size());
   ShowAddress();
 
@@ -40,12 +38,6 @@ void Form3::Load() {
   const core::Rect panel = skin_.Geometry("Image1");
   SizeAndCentreOn(*this, panel.width, panel.height, owner_);
 }
-
-void Form3::Show() {
-  ShowToolWindow(*this);
-}
-
-void Form3::Hide() { hide(); }
 
 // The site root can be any host name, however long. The table centres every line on the panel,
 // so the address is centred too, whatever its length, and shortened in the middle where it would

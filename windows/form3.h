@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "core/window_flow.h"
-#include "windows/skin.h"
+#include "windows/skinned_window.h"
 
 namespace zolvue::core {
 class PageTable;
@@ -16,18 +16,13 @@ namespace zolvue::windows {
 
 // The About window: the program's name and version and the service's address, over the main
 // window that opened it.
-class Form3 : public QWidget, public core::FlowWindow {
+class Form3 : public SkinnedWindow {
   Q_OBJECT
 
  public:
   Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages, QWidget& owner);
 
   void Load() override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override { return isVisible(); }
-
-  Skin& Controls() { return skin_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -39,7 +34,6 @@ class Form3 : public QWidget, public core::FlowWindow {
   platform::Desktop& desktop_;
   const core::PageTable& pages_;
   QWidget& owner_;
-  Skin skin_;
 };
 
 }  // namespace zolvue::windows

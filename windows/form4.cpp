@@ -9,8 +9,7 @@
 namespace zolvue::windows {
 
 Form4::Form4(core::WindowFlow& flow, platform::Desktop& desktop)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), flow_(flow), desktop_(desktop), skin_(this, kForm4Skin) {
-  setWindowTitle(QStringLiteral("Zolvue"));
+    : SkinnedWindow(Taskbar::Unlisted, kForm4Skin), flow_(flow), desktop_(desktop) {
   resize(ToPixels({0, 0, kForm4DesignWidth, kForm4DesignHeight}).size());
 
   skin_.OnClick("Label1", [this] { flow_.DismissTip(); });
@@ -20,12 +19,6 @@ void Form4::Load() {
   const core::Rect picture = skin_.Geometry("Image1");
   SizeAndCentre(*this, picture.width, picture.height, desktop_.ScreenSizeTwips());
 }
-
-void Form4::Show() {
-  ShowToolWindow(*this);
-}
-
-void Form4::Hide() { hide(); }
 
 // The tip has no other way to close than its words; a close from the window manager (Alt+F4)
 // says the same.

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QWidget>
-
 #include "core/window_flow.h"
-#include "windows/skin.h"
+#include "windows/skinned_window.h"
 
 namespace zolvue::platform {
 class Desktop;
@@ -12,18 +10,13 @@ class Desktop;
 namespace zolvue::windows {
 
 // The tray tip: shows where the window went when it is minimized to the tray, until dismissed.
-class Form4 : public QWidget, public core::FlowWindow {
+class Form4 : public SkinnedWindow {
   Q_OBJECT
 
  public:
   Form4(core::WindowFlow& flow, platform::Desktop& desktop);
 
   void Load() override;
-  void Show() override;
-  void Hide() override;
-  bool IsVisible() const override { return isVisible(); }
-
-  Skin& Controls() { return skin_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -31,7 +24,6 @@ class Form4 : public QWidget, public core::FlowWindow {
  private:
   core::WindowFlow& flow_;
   platform::Desktop& desktop_;
-  Skin skin_;
 };
 
 }  // namespace zolvue::windows

@@ -10,12 +10,10 @@
 namespace zolvue::windows {
 
 Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::Tool),
+    : SkinnedWindow(Taskbar::Unlisted, kForm5Skin),
       flow_(flow),
       desktop_(desktop),
-      pages_(pages),
-      skin_(this, kForm5Skin) {
-  setWindowTitle(QStringLiteral("Zolvue"));
+      pages_(pages) {
   resize(ToPixels({0, 0, kForm5Width, kForm5Height}).size());
 
   skin_.OnClick("Image2", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
@@ -25,12 +23,6 @@ Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
 }
 
 void Form5::Load() { SizeAndCentre(*this, kForm5Width, kForm5Height, desktop_.ScreenSizeTwips()); }
-
-void Form5::Show() {
-  ShowToolWindow(*this);
-}
-
-void Form5::Hide() { hide(); }
 
 // A close from the window manager (Alt+F4) cancels the menu.
 void Form5::closeEvent(QCloseEvent* event) {

@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include "platform/taskbar.h"
-
 namespace zolvue::windows {
 
 QRect ToPixels(const core::Rect& twips) {
@@ -30,11 +28,6 @@ void ShowAndActivate(QWidget& window) {
   window.show();
   window.raise();
   window.activateWindow();
-}
-
-void ShowToolWindow(QWidget& window) {
-  platform::KeepOffTaskbar(window);
-  ShowAndActivate(window);
 }
 
 }  // namespace zolvue::windows

@@ -20,7 +20,4 @@ void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const
 // Makes a window visible, in front and active.
 void ShowAndActivate(QWidget& window);
 
-// The same for the small windows that have no taskbar entry of their own.
-void ShowToolWindow(QWidget& window);
-
 }  // namespace zolvue::windows

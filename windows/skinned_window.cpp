@@ -1,0 +1,28 @@
+#include "windows/skinned_window.h"
+
+#include "platform/taskbar.h"
+#include "windows/window_placement.h"
+
+namespace zolvue::windows {
+namespace {
+
+Qt::WindowFlags FlagsFor(SkinnedWindow::Taskbar taskbar) {
+  const Qt::WindowFlags frameless = Qt::Window | Qt::FramelessWindowHint;
+  return taskbar == SkinnedWindow::Taskbar::Listed ? frameless : frameless | Qt::Tool;
+}
+
+}  // namespace
+
+SkinnedWindow::SkinnedWindow(Taskbar taskbar, ControlTable table, platform::BrowserFactory* browsers)
+    : QWidget(nullptr, FlagsFor(taskbar)), skin_(this, table, browsers), taskbar_(taskbar) {
+  // Never shown on the windows themselves, but window lists and tools find them by it.
+  if (taskbar == Taskbar::Unlisted) setWindowTitle(QStringLiteral("Zolvue"));
+}
+
+void SkinnedWindow::Show() {
+  // A window manager drops the request while the window is hidden, so it is made at every show.
+  if (taskbar_ == Taskbar::Unlisted) platform::KeepOffTaskbar(*this);
+  ShowAndActivate(*this);
+}
+
+}  // namespace zolvue::windows
