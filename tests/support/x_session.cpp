@@ -205,6 +205,77 @@ std::optional<XSession> XSession::Start(const Options& options) {
   return session;
 }
 
+std::optional<ChildProcess> ChildProcess::Start(const Options& options) {
+  if (options.argv.empty()) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  const std::string output = options.outputFile.empty() ? std::string("/dev/null") : options.outputFile;
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  auto env = Environment(options.environment);
+  auto argv = options.argv;
+  auto args = Pointers(argv);
+  auto envp = Pointers(env);
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) {
+    std::fprintf(stderr, "child process: %s did not start: %s\n", args[0], std::strerror(failed));
+    return std::nullopt;
+  }
+  ChildProcess child;
+  child.pid_ = pid;
+  return child;
+}
+
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept
+    : pid_(std::exchange(other.pid_, 0)), ended_(other.ended_), status_(other.status_) {}
+
+ChildProcess::~ChildProcess() { StopAll(); }
+
+bool ChildProcess::Reap(bool block) {
+  if (ended_) return true;
+  if (pid_ <= 0) return false;
+  int status = 0;
+  const pid_t got = waitpid(pid_, &status, block ? 0 : WNOHANG);
+  if (got != pid_) return false;
+  ended_ = true;
+  status_ = status;
+  return true;
+}
+
+bool ChildProcess::Running() { return pid_ > 0 && !Reap(false); }
+
+void ChildProcess::Signal(int signal) {
+  if (Running()) kill(pid_, signal);
+}
+
+std::optional<int> ChildProcess::WaitForExit(int timeoutMs) {
+  WaitFor([this] { return Reap(false); }, std::chrono::milliseconds(timeoutMs));
+  if (!ended_ || !WIFEXITED(status_)) return std::nullopt;
+  return WEXITSTATUS(status_);
+}
+
+void ChildProcess::StopAll() {
+  if (pid_ <= 0) return;
+  if (!Reap(false)) {
+    kill(pid_, SIGTERM);
+    if (!WaitFor([this] { return Reap(false); }, std::chrono::seconds(10))) {
+      kill(-pid_, SIGKILL);
+      Reap(true);
+    }
+  }
+  // Helpers the program left behind are part of its group.
+  kill(-pid_, SIGKILL);
+  pid_ = 0;
+}
+
 XSession::XSession(XSession&& other) noexcept
     : display_(std::move(other.display_)), processes_(std::exchange(other.processes_, {})) {}
 
