@@ -1,0 +1,574 @@
+// Whole journeys through the built program, as a person makes them: a private X display with a
+// real window manager and notification area, the demo service on a free loopback port, and
+// nothing but the pointer and the keyboard. What is checked is what a person could see: windows,
+// their sizes and places, pixels, data.dat, what reached the service and what was handed to the
+// user's browser.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo_site.h"
+#include "tests/journeys/desk.h"
+#include "tests/support/x_session.h"
+
+namespace zolvue::journeys {
+
+std::ostream& operator<<(std::ostream& os, const Rect& r) { return os << r.width << "x" << r.height << "+" << r.x << "+" << r.y; }
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::XSession;
+
+constexpr const char* kLobby = "/zvrom/zvplay.html";
+
+// Window sizes in pixels, as designed.
+constexpr int kMainWidth = 1011, kMainHeight = 665;
+constexpr int kCompactWidth = 751, kCompactHeight = 560;
+constexpr int kSplashWidth = 400, kSplashHeight = 160;
+constexpr int kTipWidth = 300, kTipHeight = 120;
+constexpr int kMenuWidth = 75, kMenuHeight = 182;
+constexpr int kAboutWidth = 399, kAboutHeight = 159;
+
+// A control's place in its window's pixels, from its place in twips in the layout tables.
+constexpr Rect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
+
+// The main window's title bar.
+constexpr Rect kTrayIcon = Twips(14400, 210, 255, 255);
+constexpr Rect kExitIcon = Twips(14760, 210, 255, 255);
+constexpr Rect kAboutWord = Twips(10320, 405, 1860, 525);
+constexpr Rect kAboutHighlight = Twips(10080, 140, 2310, 900);
+// The highlight's orange foot, below the word it lights.
+constexpr Rect kAboutHighlightFoot = {kAboutHighlight.x, kAboutHighlight.y + kAboutHighlight.height - 4, kAboutHighlight.width, 4};
+// Bare title bar: under the words and their highlights, above the bar's lower edge.
+constexpr int kTitleBackgroundX = 500, kTitleBackgroundY = 73;
+// The compact toolbar's tray icon, always lit.
+constexpr Rect kCompactTrayIcon = Twips(10200, 120, 255, 255);
+// Where the browser shows the page: the loading overlay and the empty frame are black there.
+constexpr Rect kPagePatch = {8, 112, 8, 8};
+
+// The tray tip's word that stops it coming back; the tray menu's buttons; the About window's
+// address line and OK word; the splash's update word.
+constexpr Rect kTipDismissWord = Twips(1440, 1455, 900, 150);
+constexpr Rect kMenuHome = Twips(0, 720, 1125, 450);
+constexpr Rect kMenuRestore = Twips(0, 1200, 1125, 450);
+constexpr Rect kMenuClose = Twips(0, 1680, 1125, 450);
+constexpr int kAboutAddressY = 1560 / 15 + 7;
+constexpr Rect kAboutOk = Twips(2760, 2040, 420, 210);
+constexpr Rect kSplashUpdateWord = Twips(3120, 1960, 360, 180);
+
+bool Orange(int r, int g, int b) { return r > 200 && g > 100 && b < 130 && r - b > 100; }
+bool Purple(int r, int g, int b) { return r > 80 && r < 180 && g < 70 && b > 80 && b < 180; }
+bool Black(int r, int g, int b) { return r == 0 && g == 0 && b == 0; }
+
+std::string Read(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Tail(const std::string& text, std::size_t lines) {
+  std::size_t at = text.size();
+  while (lines-- > 0 && at > 0) at = text.rfind('\n', at - 1);
+  return at == std::string::npos ? text : text.substr(at);
+}
+
+std::string Describe(const std::vector<Window>& windows) {
+  std::ostringstream out;
+  for (const auto& w : windows) {
+    out << "[" << w.id << " \"" << w.name << "\" " << w.place;
+    for (const auto& t : w.types) out << " " << t;
+    out << "] ";
+  }
+  return windows.empty() ? "no windows" : out.str();
+}
+
+// Within a pixel of where centring `size` in `outer` puts it, whichever way halves round.
+bool CentredIn(const Rect& place, const Rect& outer) {
+  const int x = outer.x + (outer.width - place.width) / 2;
+  const int y = outer.y + (outer.height - place.height) / 2;
+  return std::abs(place.x - x) <= 1 && std::abs(place.y - y) <= 1;
+}
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!testing_support::ToolsInstalled({"Xvfb", "openbox", "trayer", "xdotool", "xwininfo", "xprop", "ffmpeg"}))
+      GTEST_SKIP() << "needs Xvfb, openbox, trayer, xdotool, x11-utils and ffmpeg (scripts/setup.sh installs them)";
+    auto session = XSession::Start({.width = 1280, .height = 1024, .windowManager = true, .trayHost = true});
+    ASSERT_TRUE(session) << "the private X session did not start";
+    session_.emplace(std::move(*session));
+    desk_.emplace(session_->Display());
+
+    char pattern[] = "/tmp/zolvue-journey-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    for (const char* dir : {"app", "home", "home/.config", "home/.local/share", "home/.cache", "runtime", "bin"}) fs::create_directories(root_ / dir);
+    fs::permissions(root_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    // data.dat lives next to the executable when that folder is writable: a copy of its own
+    // keeps this test's apart from every other run.
+    fs::copy_file(ZOLVUE_EXECUTABLE, root_ / "app/zolvue");
+    // The user's browser: writes down what it was asked to open.
+    {
+      std::ofstream script(root_ / "bin/xdg-open");
+      script << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" << (root_ / "opened.txt").string() << "'\n";
+    }
+    fs::permissions(root_ / "bin/xdg-open", fs::perms::owner_all);
+
+    site_.set_request_log([this](const std::string& line) {
+      std::lock_guard lock(logMutex_);
+      requests_ += line + "\n";
+    });
+    ASSERT_TRUE(site_.start(0));
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::lock_guard lock(logMutex_);
+      std::cerr << "--- screen: " << (program_ && desk_ ? Describe(desk_->WindowsOf(program_->Pid())) : std::string("-")) << "\n"
+                << "--- service requests:\n" << requests_ << "--- program output (end):" << Tail(Read(root_ / "program.log"), 30) << "\n";
+    }
+    program_.reset();
+    site_.stop();
+    session_.reset();
+    if (!root_.empty() && !std::getenv("ZOLVUE_JOURNEY_KEEP")) fs::remove_all(root_);
+  }
+
+  std::string SiteRoot() const { return "http://127.0.0.1:" + std::to_string(site_.port()); }
+
+  // Starts the program as the user's desktop would, against the demo service.
+  void StartProgram() {
+    const std::string home = (root_ / "home").string();
+    std::vector<std::string> env = {
+        "DISPLAY=" + session_->Display(),
+        "HOME=" + home,
+        "XDG_CONFIG_HOME=" + home + "/.config",
+        "XDG_DATA_HOME=" + home + "/.local/share",
+        "XDG_CACHE_HOME=" + home + "/.cache",
+        "XDG_RUNTIME_DIR=" + (root_ / "runtime").string(),
+        "PATH=" + (root_ / "bin").string() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
+        "QT_QPA_PLATFORM=xcb",
+        // A desktop Qt does not know, so addresses go to xdg-open; no session bus, so the tray
+        // icon is the XEmbed one inside trayer.
+        "XDG_CURRENT_DESKTOP=",
+        "DESKTOP_SESSION=",
+        "KDE_FULL_SESSION=",
+        "GNOME_DESKTOP_SESSION_ID=",
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "runtime/no-bus").string(),
+    };
+    if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
+    program_.reset();
+    auto program = ChildProcess::Start(
+        {.argv = {(root_ / "app/zolvue").string(), "--site-root", SiteRoot()}, .environment = env, .outputFile = (root_ / "program.log").string()});
+    ASSERT_TRUE(program) << "the program did not start";
+    program_.emplace(std::move(*program));
+  }
+
+  // Waits for the running program to end by itself; its exit code.
+  std::optional<int> ProgramExit() { return program_->WaitForExit(30000); }
+
+  std::vector<Window> Windows() const { return desk_->WindowsOf(program_->Pid()); }
+
+  // The program's windows as seen now, also kept for questions about the past.
+  std::vector<Window> Look() {
+    auto windows = Windows();
+    seen_.insert(seen_.end(), windows.begin(), windows.end());
+    return windows;
+  }
+
+  bool EverSeen(int width, int height) const {
+    return std::any_of(seen_.begin(), seen_.end(), [&](const Window& w) { return w.place.width == width && w.place.height == height; });
+  }
+
+  // The program's visible window of this size, waited for.
+  std::optional<Window> WaitForWindow(int width, int height) {
+    std::optional<Window> found;
+    WaitUntil([&] {
+      for (const auto& w : Look())
+        if (w.place.width == width && w.place.height == height) found = w;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  bool WaitForNoWindow(int width, int height) {
+    return WaitUntil([&] {
+      const auto windows = Look();
+      return std::none_of(windows.begin(), windows.end(), [&](const Window& w) { return w.place.width == width && w.place.height == height; });
+    });
+  }
+
+  std::optional<Window> WaitForDialog() {
+    std::optional<Window> found;
+    WaitUntil([&] {
+      for (const auto& w : Look())
+        if (w.Is("DIALOG")) found = w;
+      return found.has_value();
+    });
+    return found;
+  }
+
+  std::optional<Rect> WaitForTrayIcon() {
+    std::optional<Rect> icon;
+    WaitUntil([&] {
+      const auto icons = desk_->TrayIconsOf(program_->Pid());
+      if (icons.size() == 1) icon = icons.front();
+      return icon.has_value();
+    });
+    return icon;
+  }
+
+  bool WaitForPixels(const Rect& area, bool (*test)(int, int, int)) {
+    return WaitUntil([&] {
+      const auto pixels = desk_->Grab(area);
+      return pixels && pixels->Any(test);
+    });
+  }
+
+  // The page is on screen: the loading overlay has gone and the browser has painted.
+  bool WaitForPage(const Window& main) {
+    const Rect patch = {main.place.x + kPagePatch.x, main.place.y + kPagePatch.y, kPagePatch.width, kPagePatch.height};
+    return WaitUntil([&] {
+      const auto pixels = desk_->Grab(patch);
+      return pixels && !pixels->All(Black);
+    });
+  }
+
+  // Points at a picture on a window until it lights up orange, as the title bar's do.
+  bool HoverUntilLit(const Window& window, const Rect& spot, const Rect& lit) {
+    desk_->MoveTo(window.place.x + spot.CentreX(), window.place.y + spot.CentreY());
+    return WaitForPixels({window.place.x + lit.x, window.place.y + lit.y, lit.width, lit.height}, Orange);
+  }
+
+  void ClickOn(const Window& window, const Rect& spot, int button = 1) {
+    desk_->Click(window.place.x + spot.CentreX(), window.place.y + spot.CentreY(), button);
+  }
+
+  std::vector<std::string> Opened() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Read(root_ / "opened.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  bool WaitForOpened(const std::string& address) {
+    return WaitUntil([&] {
+      const auto opened = Opened();
+      return std::find(opened.begin(), opened.end(), address) != opened.end();
+    });
+  }
+
+  std::string TipFile() const { return Read(root_ / "app/data.dat"); }
+  void WriteTipFile(const std::string& content) const { std::ofstream(root_ / "app/data.dat", std::ios::binary) << content; }
+
+  Rect ScreenRect() const { return desk_->Screen(); }
+
+  std::optional<XSession> session_;
+  std::optional<Desk> desk_;
+  fs::path root_;
+  demo::DemoSite site_;
+  std::mutex logMutex_;
+  std::string requests_;
+  std::optional<ChildProcess> program_;
+  std::vector<Window> seen_;
+};
+
+// The main window as it should stand: its size, centred on the screen, without a frame, and
+// captioned for the taskbar.
+void ExpectMainWindow(const Window& main, const Rect& screen, int width, int height) {
+  EXPECT_EQ(main.place.width, width);
+  EXPECT_EQ(main.place.height, height);
+  EXPECT_TRUE(CentredIn(main.place, screen)) << main.place;
+  EXPECT_EQ(main.name, "Zolvue");
+  EXPECT_TRUE(main.Is("NORMAL"));
+  EXPECT_FALSE(main.Is("UTILITY"));
+  EXPECT_TRUE(main.Frameless());
+}
+
+// A small window of the program: no frame, no taskbar entry of its own.
+void ExpectToolWindow(const Window& window) {
+  EXPECT_TRUE(window.Is("UTILITY")) << window.id;
+  EXPECT_TRUE(window.Frameless()) << window.id;
+}
+
+TEST_F(Journey, FirstRunExplainsFullScreenOnceThenOpensTheLobby) {
+  ASSERT_FALSE(fs::exists(root_ / "app/data.dat"));
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+
+  const auto splash = WaitForWindow(kSplashWidth, kSplashHeight);
+  ASSERT_TRUE(splash) << "no splash";
+  ExpectToolWindow(*splash);
+  EXPECT_TRUE(CentredIn(splash->place, ScreenRect())) << splash->place;
+
+  const auto box = WaitForDialog();
+  ASSERT_TRUE(box) << "no usage tip";
+  EXPECT_EQ(box->name, "Zolvue");
+  EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window came before the tip was read";
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; })) << "the tip does not have the keyboard";
+  desk_->Key("Return");
+
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main) << "no main window";
+  ExpectMainWindow(*main, ScreenRect(), kMainWidth, kMainHeight);
+  EXPECT_TRUE(WaitForNoWindow(kSplashWidth, kSplashHeight)) << "the splash stayed";
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto windows = Look();
+    return std::none_of(windows.begin(), windows.end(), [](const Window& w) { return w.Is("DIALOG"); });
+  }));
+  EXPECT_EQ(TipFile(), "off\r\n");
+  EXPECT_TRUE(WaitUntil([&] { return site_.hits(kLobby) >= 1; })) << "the lobby was never asked for";
+  EXPECT_TRUE(WaitForPage(*main)) << "the lobby never showed";
+  EXPECT_TRUE(WaitForTrayIcon()) << "no icon in the notification area";
+
+  program_->Signal(SIGTERM);
+  EXPECT_EQ(ProgramExit(), 0);
+
+  // The second run goes straight to the lobby.
+  seen_.clear();
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto again = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(again) << "no main window on the second run";
+  EXPECT_TRUE(WaitForPage(*again));
+  EXPECT_TRUE(std::none_of(seen_.begin(), seen_.end(), [](const Window& w) { return w.Is("DIALOG"); })) << "the tip came again";
+  EXPECT_EQ(TipFile(), "off\r\n");
+  program_->Signal(SIGTERM);
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+TEST_F(Journey, MinimisingToTheTrayExplainsItOnceAndRestoresTheSameMode) {
+  WriteTipFile("off\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  const auto icon = WaitForTrayIcon();
+  ASSERT_TRUE(icon) << "no icon in the notification area";
+
+  ASSERT_TRUE(HoverUntilLit(*main, kTrayIcon, kTrayIcon)) << "the tray icon did not light up";
+  ClickOn(*main, kTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kMainWidth, kMainHeight)) << "the main window stayed";
+  const auto tip = WaitForWindow(kTipWidth, kTipHeight);
+  ASSERT_TRUE(tip) << "no tray tip";
+  ExpectToolWindow(*tip);
+  EXPECT_TRUE(CentredIn(tip->place, ScreenRect())) << tip->place;
+
+  ClickOn(*tip, kTipDismissWord);
+  EXPECT_TRUE(WaitForNoWindow(kTipWidth, kTipHeight)) << "the tip stayed";
+  EXPECT_TRUE(WaitUntil([&] { return TipFile() == "on\r\n"; })) << TipFile();
+  seen_.clear();
+
+  desk_->Click(icon->CentreX(), icon->CentreY());
+  const auto restored = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(restored) << "a click on the tray icon did not bring the window back";
+  EXPECT_EQ(restored->place, main->place);
+
+  // Once dismissed, the tip stays away: had it been shown, it would still be there once the
+  // window is back, since only its own word hides it.
+  ASSERT_TRUE(HoverUntilLit(*restored, kTrayIcon, kTrayIcon));
+  ClickOn(*restored, kTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kMainWidth, kMainHeight));
+  desk_->Click(icon->CentreX(), icon->CentreY());
+  ASSERT_TRUE(WaitForWindow(kMainWidth, kMainHeight));
+  EXPECT_TRUE(WaitForNoWindow(kTipWidth, kTipHeight));
+  EXPECT_EQ(TipFile(), "on\r\n");
+
+  // Compact mode survives the trip to the tray.
+  desk_->DoubleClick(main->place.x + kTitleBackgroundX, main->place.y + kTitleBackgroundY);
+  const auto compact = WaitForWindow(kCompactWidth, kCompactHeight);
+  ASSERT_TRUE(compact) << "a double-click on the title bar did not make the window compact";
+  ExpectMainWindow(*compact, ScreenRect(), kCompactWidth, kCompactHeight);
+  ClickOn(*compact, kCompactTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kCompactWidth, kCompactHeight)) << "the compact window stayed";
+  desk_->Click(icon->CentreX(), icon->CentreY());
+  const auto back = WaitForWindow(kCompactWidth, kCompactHeight);
+  ASSERT_TRUE(back) << "the window did not come back compact";
+  EXPECT_EQ(back->place, compact->place);
+  EXPECT_FALSE(EverSeen(kTipWidth, kTipHeight)) << "the tip came back";
+  EXPECT_EQ(TipFile(), "on\r\n");
+}
+
+TEST_F(Journey, TrayMenuOpensTheHomePageRestoresAndCloses) {
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  const auto icon = WaitForTrayIcon();
+  ASSERT_TRUE(icon);
+
+  ASSERT_TRUE(HoverUntilLit(*main, kTrayIcon, kTrayIcon));
+  ClickOn(*main, kTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kMainWidth, kMainHeight));
+
+  desk_->Click(icon->CentreX(), icon->CentreY(), 3);
+  const auto menu = WaitForWindow(kMenuWidth, kMenuHeight);
+  ASSERT_TRUE(menu) << "a right click on the tray icon showed no menu";
+  ExpectToolWindow(*menu);
+  EXPECT_TRUE(CentredIn(menu->place, ScreenRect())) << menu->place;
+
+  ClickOn(*menu, kMenuHome);
+  EXPECT_TRUE(WaitForOpened(SiteRoot()) || WaitForOpened(SiteRoot() + "/")) << "opened: " << Read(root_ / "opened.txt");
+  EXPECT_TRUE(WaitForWindow(kMenuWidth, kMenuHeight)) << "the menu went away";
+
+  ClickOn(*menu, kMenuRestore);
+  const auto restored = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(restored) << "还原 did not bring the window back";
+  EXPECT_EQ(restored->place, main->place);
+  EXPECT_TRUE(WaitForNoWindow(kMenuWidth, kMenuHeight)) << "the menu stayed";
+
+  ASSERT_TRUE(HoverUntilLit(*restored, kTrayIcon, kTrayIcon));
+  ClickOn(*restored, kTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kMainWidth, kMainHeight));
+  desk_->Click(icon->CentreX(), icon->CentreY(), 3);
+  const auto again = WaitForWindow(kMenuWidth, kMenuHeight);
+  ASSERT_TRUE(again);
+  ClickOn(*again, kMenuClose);
+  EXPECT_EQ(ProgramExit(), 0);
+  EXPECT_TRUE(desk_->TrayIconsOf(program_->Pid()).empty()) << "an icon was left in the notification area";
+  EXPECT_EQ(desk_->TrayerTree().find("\"zolvue\""), std::string::npos) << desk_->TrayerTree();
+  EXPECT_EQ(Opened().size(), 1u);
+}
+
+TEST_F(Journey, AboutOpensFromItsWordAndItsHighlightAndHandsTheHomePageToTheBrowser) {
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitForTrayIcon());
+
+  struct Way {
+    const char* name;
+    int x;  // where to click, in the main window's pixels
+    int y;
+  };
+  const Way ways[] = {
+      {"the word", kAboutWord.x + 40, kAboutWord.y + 14},
+      {"its highlight", kAboutHighlight.x + 8, kAboutHighlight.y + 6},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(HoverUntilLit(*main, {kAboutWord.x + 40, kAboutWord.y + 14, 0, 0}, kAboutHighlightFoot)) << "the word did not light up";
+    desk_->Click(main->place.x + way.x, main->place.y + way.y);
+    const auto about = WaitForWindow(kAboutWidth, kAboutHeight);
+    ASSERT_TRUE(about) << "no About window";
+    ExpectToolWindow(*about);
+    EXPECT_TRUE(CentredIn(about->place, main->place)) << about->place << " on " << main->place;
+
+    const auto opened = Opened().size();
+    desk_->Click(about->place.x + kAboutWidth / 2, about->place.y + kAboutAddressY);
+    EXPECT_TRUE(WaitUntil([&] { return Opened().size() > opened; })) << "the address went nowhere";
+    const auto now = Opened();
+    ASSERT_FALSE(now.empty());
+    EXPECT_TRUE(now.back() == SiteRoot() || now.back() == SiteRoot() + "/") << now.back();
+    EXPECT_TRUE(WaitForWindow(kAboutWidth, kAboutHeight)) << "About went away";
+
+    ClickOn(*about, kAboutOk);
+    EXPECT_TRUE(WaitForNoWindow(kAboutWidth, kAboutHeight)) << "确定 left About open";
+    EXPECT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == main->id; })) << "the main window is not in front";
+    // Nothing but the notification area may stand above it.
+    const auto stacking = desk_->Stacking();
+    const auto trayHost = desk_->TrayHostWindows();
+    const auto above = std::find(stacking.begin(), stacking.end(), main->id);
+    ASSERT_NE(above, stacking.end());
+    for (auto it = std::next(above); it != stacking.end(); ++it)
+      EXPECT_NE(std::find(trayHost.begin(), trayHost.end(), *it), trayHost.end()) << "window " << *it << " is above the main window";
+    EXPECT_TRUE(WaitForWindow(kMainWidth, kMainHeight));
+  }
+}
+
+TEST_F(Journey, ExitAsksFirstAndNoKeepsEverything) {
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitForTrayIcon());
+
+  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon)) << "the exit icon did not light up";
+  ClickOn(*main, kExitIcon);
+  auto box = WaitForDialog();
+  ASSERT_TRUE(box) << "no question";
+  EXPECT_EQ(box->name, "Zolvue");
+  EXPECT_EQ(box->transientFor, main->id) << "the question does not belong to the main window";
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; }));
+  desk_->Key("Escape");
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto windows = Look();
+    return std::none_of(windows.begin(), windows.end(), [](const Window& w) { return w.Is("DIALOG"); });
+  })) << "Escape left the question open";
+  EXPECT_TRUE(program_->Running());
+  EXPECT_TRUE(WaitForWindow(kMainWidth, kMainHeight));
+  EXPECT_EQ(desk_->TrayIconsOf(program_->Pid()).size(), 1u);
+
+  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon));
+  ClickOn(*main, kExitIcon);
+  box = WaitForDialog();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; }));
+  desk_->Key("Return");
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+TEST_F(Journey, ALoginSurvivesARestart) {
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitUntil([&] { return site_.logins().size() == 1; })) << "the lobby never logged the program in";
+  const std::string login = "zolvue_login=" + site_.logins().front();
+  ASSERT_TRUE(WaitForPage(*main));
+
+  // The program ends the way a user ends it.
+  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon));
+  ClickOn(*main, kExitIcon);
+  const auto box = WaitForDialog();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; }));
+  desk_->Key("Return");
+  ASSERT_EQ(ProgramExit(), 0);
+  const std::size_t firstRun = site_.cookie_headers(kLobby).size();
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  ASSERT_TRUE(WaitUntil([&] { return site_.cookie_headers(kLobby).size() > firstRun; })) << "the second run never asked for the lobby";
+  const std::string sent = site_.cookie_headers(kLobby)[firstRun];
+  EXPECT_NE(sent.find(login), std::string::npos) << "sent: \"" << sent << "\", expected " << login;
+  EXPECT_EQ(site_.logins().size(), 1u) << "the site had to log the program in again";
+  program_->Signal(SIGTERM);
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
+  WriteTipFile("on\r\n");
+  site_.set_version_state(demo::VersionState::Other);
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto splash = WaitForWindow(kSplashWidth, kSplashHeight);
+  ASSERT_TRUE(splash) << "no splash";
+  const Rect word = {splash->place.x + kSplashUpdateWord.x, splash->place.y + kSplashUpdateWord.y, kSplashUpdateWord.width,
+                     kSplashUpdateWord.height};
+  ASSERT_TRUE(WaitForPixels(word, Purple)) << "更新 never showed";
+  desk_->Click(word.CentreX(), word.CentreY());
+
+  EXPECT_EQ(ProgramExit(), 0);
+  EXPECT_EQ(Opened(), std::vector<std::string>{SiteRoot() + "/zvdl.html"});
+  EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window showed";
+  EXPECT_EQ(site_.hits(kLobby), 0u);
+  EXPECT_EQ(site_.hits("/zvpcs.asp"), 1u);
+}
+
+}  // namespace
+}  // namespace zolvue::journeys
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
