@@ -1,5 +1,8 @@
 #include "tests/support/recording_desktop.h"
 
+#include <QDir>
+#include <QFile>
+
 namespace zolvue::testing_support {
 
 void RecordingDesktop::AddTrayIcon(QWidget*, FormMouseMove onEvent) {
@@ -14,6 +17,24 @@ bool RecordingDesktop::AskYesNo(QWidget*, const QString& text) {
 
 void RecordingDesktop::TrayEvent(int mouseMessage) const {
   if (tray) tray(static_cast<float>(mouseMessage) * 15.0f);
+}
+
+namespace {
+
+QString TipPath(const std::filesystem::path& dir) {
+  return QDir(QString::fromStdString(dir.string())).filePath(QStringLiteral("data.dat"));
+}
+
+}  // namespace
+
+QByteArray RecordingDesktop::TipFile() const {
+  QFile file(TipPath(appDir_));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void RecordingDesktop::WriteTipFile(const QByteArray& contents) const {
+  QFile file(TipPath(appDir_));
+  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(contents);
 }
 
 }  // namespace zolvue::testing_support

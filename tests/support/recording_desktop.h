@@ -28,6 +28,10 @@ class RecordingDesktop : public platform::Desktop {
   // Sends a tray event the way the icon would.
   void TrayEvent(int mouseMessage) const;
 
+  // data.dat in the application directory: its bytes ("(missing)" when there is none), or new ones.
+  QByteArray TipFile() const;
+  void WriteTipFile(const QByteArray& contents) const;
+
   QStringList calls;
   bool answerYes = true;
   core::ScreenSize screen{15360, 11520};

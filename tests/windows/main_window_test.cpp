@@ -92,16 +92,6 @@ class MainWindowTest : public testing::Test {
   void DoubleClick(std::string_view control) { windows::DoubleClick(Main(), control); }
   void Hover(std::string_view control) { windows::Hover(Main(), control); }
 
-  void WriteTipFile(const QByteArray& contents) {
-    QFile file(appDir.filePath(QStringLiteral("data.dat")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(contents);
-  }
-  QByteArray TipFile() {
-    QFile file(appDir.filePath(QStringLiteral("data.dat")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-  }
-
   QTemporaryDir appDir;
   RecordingDesktop desktop{appDir.path().toStdString()};
   FakeBrowserFactory browsers;
@@ -121,14 +111,14 @@ TEST_F(MainWindowTest, FirstLoadOpensTheLobbyTellsTheTipBeforeShowingAndAddsTheT
   EXPECT_FALSE(visibleDuringNote) << "the window appears only after the note is answered";
   EXPECT_FALSE(trayDuringNote) << "the tray icon comes after the note";
   EXPECT_TRUE(Main().isVisible());
-  EXPECT_EQ(TipFile(), QByteArray("off\r\n"));
+  EXPECT_EQ(desktop.TipFile(), QByteArray("off\r\n"));
 
   // The next start finds the file and says nothing.
   program.reset();
   desktop.calls.clear();
   Open();
   EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "AddTrayIcon"}));
-  EXPECT_EQ(TipFile(), QByteArray("off\r\n"));
+  EXPECT_EQ(desktop.TipFile(), QByteArray("off\r\n"));
 }
 
 TEST_F(MainWindowTest, TheSkinFillsTheCentredWindow) {
@@ -351,7 +341,7 @@ TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMod
   } cases[] = {{"on\r\n", false}, {"on", false}, {"off\r\n", true}, {"ON\r\n", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
-    WriteTipFile(c.file);
+    desktop.WriteTipFile(c.file);
     Open();
     Hover("Image14");
     Click("Image4");

@@ -101,11 +101,6 @@ class SmallWindowsTest : public testing::Test {
     return visible;
   }
 
-  QByteArray TipFile() {
-    QFile file(appDir.filePath(QStringLiteral("data.dat")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-  }
-
   QTemporaryDir appDir;
   RecordingDesktop desktop{appDir.path().toStdString()};
   FakeBrowserFactory browsers;
@@ -215,7 +210,7 @@ TEST_F(SmallWindowsTest, AWindowManagersCloseDoesWhatTheWindowsOwnWayOutDoes) {
     ASSERT_TRUE(c.window().isVisible()) << c.name;
     c.window().close();
     EXPECT_EQ(Visible(), c.visibleAfter) << c.name;
-    EXPECT_EQ(TipFile(), c.tipFile) << c.name;
+    EXPECT_EQ(desktop.TipFile(), c.tipFile) << c.name;
   }
 }
 
@@ -223,7 +218,7 @@ TEST_F(SmallWindowsTest, DismissingTheTipWritesTheFlagAndTheTipNeverComesBack) {
   program->Flow().MinimizeToTray();
   ASSERT_EQ(Visible(), "tip");
   Click(program->TrayTip().Controls(), "Label1");
-  EXPECT_EQ(TipFile(), QByteArray("on\r\n"));
+  EXPECT_EQ(desktop.TipFile(), QByteArray("on\r\n"));
   EXPECT_EQ(Visible(), "");
 
   program->Flow().TrayRestore();
