@@ -57,6 +57,19 @@ std::optional<std::string> PropertyText(const std::string& xprop, const std::str
   return std::nullopt;
 }
 
+// The atoms in an xprop value that start with `prefix`, without it; others (_KDE_NET_WM_...) are
+// left out.
+std::vector<std::string> AtomNames(const std::optional<std::string>& value, const std::string& prefix) {
+  std::vector<std::string> names;
+  if (!value) return names;
+  std::istringstream in(*value);
+  for (std::string atom; std::getline(in, atom, ',');) {
+    atom.erase(0, atom.find_first_not_of(' '));
+    if (atom.starts_with(prefix)) names.push_back(atom.substr(prefix.size()));
+  }
+  return names;
+}
+
 }  // namespace
 
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
@@ -69,6 +82,8 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 bool Window::Is(const std::string& type) const { return std::find(types.begin(), types.end(), type) != types.end(); }
+
+bool Window::Has(const std::string& state) const { return std::find(states.begin(), states.end(), state) != states.end(); }
 
 bool Window::Frameless() const {
   return frame.size() == 4 && std::all_of(frame.begin(), frame.end(), [](int side) { return side == 0; });
@@ -98,19 +113,15 @@ Rect Desk::Screen() const {
 std::optional<Window> Desk::Describe(unsigned long id) const {
   const auto geometry = Tool({"xdotool", "getwindowgeometry", "--shell", std::to_string(id)});
   const auto properties =
-      Tool({"xprop", "-id", std::to_string(id), "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE", "_NET_FRAME_EXTENTS", "WM_TRANSIENT_FOR"});
+      Tool({"xprop", "-id", std::to_string(id), "_NET_WM_NAME", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS", "WM_TRANSIENT_FOR"});
   if (!geometry || !properties) return std::nullopt;  // gone in the meantime
   Window window;
   window.id = id;
   window.place = {ShellValue(*geometry, "X").value_or(0), ShellValue(*geometry, "Y").value_or(0), ShellValue(*geometry, "WIDTH").value_or(0),
                   ShellValue(*geometry, "HEIGHT").value_or(0)};
   if (const auto name = PropertyText(*properties, "_NET_WM_NAME"); name && name->size() >= 2) window.name = name->substr(1, name->size() - 2);
-  if (const auto types = PropertyText(*properties, "_NET_WM_WINDOW_TYPE")) {
-    static const std::regex type("_NET_WM_WINDOW_TYPE_([A-Z_]+)");
-    for (auto it = std::sregex_iterator(types->begin(), types->end(), type); it != std::sregex_iterator(); ++it)
-      if (it->position() == 0 || (*types)[static_cast<std::size_t>(it->position()) - 1] != 'E')  // not _KDE_NET_WM_...
-        window.types.push_back((*it)[1]);
-  }
+  window.types = AtomNames(PropertyText(*properties, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE_");
+  window.states = AtomNames(PropertyText(*properties, "_NET_WM_STATE"), "_NET_WM_STATE_");
   if (const auto frame = PropertyText(*properties, "_NET_FRAME_EXTENTS")) {
     std::istringstream in(*frame);
     for (std::string side; std::getline(in, side, ',');) window.frame.push_back(std::atoi(side.c_str()));

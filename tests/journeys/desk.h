@@ -33,10 +33,12 @@ struct Window {
   Rect place;                      // the client area, in screen pixels
   std::string name;                // _NET_WM_NAME, what a taskbar shows
   std::vector<std::string> types;  // _NET_WM_WINDOW_TYPE, without the prefix: "NORMAL", "DIALOG"...
+  std::vector<std::string> states;  // _NET_WM_STATE, without the prefix: "SKIP_TASKBAR"...
   std::vector<int> frame;          // _NET_FRAME_EXTENTS: left, right, top, bottom
   unsigned long transientFor = 0;
 
   bool Is(const std::string& type) const;
+  bool Has(const std::string& state) const;
   bool Frameless() const;
 };
 

@@ -295,12 +295,14 @@ void ExpectMainWindow(const Window& main, const Rect& screen, int width, int hei
   EXPECT_EQ(main.name, "Zolvue");
   EXPECT_TRUE(main.Is("NORMAL"));
   EXPECT_FALSE(main.Is("UTILITY"));
+  EXPECT_FALSE(main.Has("SKIP_TASKBAR"));
   EXPECT_TRUE(main.Frameless());
 }
 
 // A small window of the program: no frame, no taskbar entry of its own.
 void ExpectToolWindow(const Window& window) {
   EXPECT_TRUE(window.Is("UTILITY")) << window.id;
+  EXPECT_TRUE(window.Has("SKIP_TASKBAR")) << window.id;
   EXPECT_TRUE(window.Frameless()) << window.id;
 }
 
@@ -553,6 +555,7 @@ TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const auto splash = WaitForWindow(kSplashWidth, kSplashHeight);
   ASSERT_TRUE(splash) << "no splash";
+  ExpectToolWindow(*splash);
   const Rect word = {splash->place.x + kSplashUpdateWord.x, splash->place.y + kSplashUpdateWord.y, kSplashUpdateWord.width,
                      kSplashUpdateWord.height};
   ASSERT_TRUE(WaitForPixels(word, Purple)) << "更新 never showed";
