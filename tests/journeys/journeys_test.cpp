@@ -62,7 +62,8 @@ constexpr Rect kCompactTrayIcon = Twips(10200, 120, 255, 255);
 constexpr Rect kPagePatch = {8, 112, 8, 8};
 
 // The tray tip's word that stops it coming back; the tray menu's buttons; the About window's
-// address line and OK word; the splash's update word.
+// address line and OK word; the splash's update word. Words size themselves to their text, so
+// only the part every font covers is used.
 constexpr Rect kTipDismissWord = Twips(1440, 1455, 900, 150);
 constexpr Rect kMenuHome = Twips(0, 720, 1125, 450);
 constexpr Rect kMenuRestore = Twips(0, 1200, 1125, 450);
@@ -96,7 +97,7 @@ std::string Describe(const std::vector<Window>& windows) {
   return windows.empty() ? "no windows" : out.str();
 }
 
-// Within a pixel of where centring `size` in `outer` puts it, whichever way halves round.
+// Within a pixel of the place that centres it in `outer`, whichever way halves round.
 bool CentredIn(const Rect& place, const Rect& outer) {
   const int x = outer.x + (outer.width - place.width) / 2;
   const int y = outer.y + (outer.height - place.height) / 2;
