@@ -51,7 +51,8 @@ TEST(Program, StartsAgainstTheServiceAndEndsCleanlyWhenTheSessionAsks) {
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(QStringLiteral(ZOLVUE_EXECUTABLE), {QStringLiteral("--site-root"), server.Root() + QStringLiteral("/")});
   ASSERT_TRUE(process.waitForStarted());
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }, 30000));
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }, 30000))
+      << "version page asked for " << server.Site().hits("/zvpcs.asp") << " times";
   Settle(500);
   EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
   EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
