@@ -1,6 +1,7 @@
 #include "core/window_flow.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include "core/tip_flag.h"
@@ -81,6 +82,17 @@ void WindowFlow::MenuRestore() {
 void WindowFlow::MenuCancel() { Hide(Form::TrayMenu); }
 
 void WindowFlow::QuitNow() { quit_(); }
+
+// The splash while it is up, without opening anything early; otherwise the main window, back from
+// the tray if it sits there, and in front of it every small window still open, so that none is
+// left hidden behind it.
+void WindowFlow::BringForward() {
+  if (IsVisible(Form::Splash)) return Show(Form::Splash);
+  if (!IsLoaded(Form::Main)) return;
+  TrayRestore();
+  for (const Form form : {Form::About, Form::TrayTip, Form::TrayMenu})
+    if (IsVisible(form)) Show(form);
+}
 
 void WindowFlow::MainFormMouseMove(float x) {
   const auto action = DecodeTrayCode(x);

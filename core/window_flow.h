@@ -55,6 +55,8 @@ class WindowFlow {
   void MenuRestore();
   void MenuCancel();
   void QuitNow();
+  // Another start of the program asks this one to come forward.
+  void BringForward();
 
   // A mouse move on the main window's own surface, tray events included.
   void MainFormMouseMove(float x);

@@ -188,5 +188,47 @@ TEST_F(WindowFlowTest, MenuAboutAndQuitTransitions) {
   EXPECT_EQ(Take(), (Journal{"QuitNow"})) << "no window is hidden or unloaded on the way out";
 }
 
+TEST(WindowFlowBringForward, ShowsWhatIsOpenAndBringsTheMainWindowBackFromTheTray) {
+  const struct {
+    const char* name;
+    std::function<void(WindowFlow&)> before;
+    Journal expected;
+  } cases[] = {
+      {"not started", [](WindowFlow&) {}, {}},
+      {"the splash checking", [](WindowFlow& f) { f.Start(); }, {"Form2.Show"}},
+      {"the main window up", [](WindowFlow& f) { f.Start(); f.OpenMain(); }, {"Form1.Show"}},
+      {"in the tray", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); f.DismissTip(); }, {"Form1.Show"}},
+      {"in the tray with the tip up", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); }, {"Form1.Show", "Form4.Show"}},
+      {"the tray menu up",
+       [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); f.DismissTip(); f.TrayMenu(); },
+       {"Form1.Show", "Form5.Show"}},
+      {"About open", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.ShowAbout(); }, {"Form1.Show", "Form3.Show"}},
+  };
+  for (const auto& c : cases) {
+    TempDir caseDir;
+    Journal calls;
+    RecordingWindow w1{"Form1", calls}, w2{"Form2", calls}, w3{"Form3", calls}, w4{"Form4", calls}, w5{"Form5", calls};
+    WindowFlow flow(caseDir.path(), [] {});
+    flow.Attach({&w1, &w2, &w3, &w4, &w5});
+    c.before(flow);
+    calls.clear();
+    flow.BringForward();
+    EXPECT_EQ(calls, c.expected) << c.name;
+  }
+}
+
+TEST_F(WindowFlowTest, BringingForwardWhileTheMainWindowLoadsShowsOnlyTheSplash) {
+  flow.Start();
+  Journal duringLoad;
+  main.onLoad = [&] {
+    Take();
+    flow.BringForward();
+    duringLoad = Take();
+  };
+  flow.OpenMain();
+  EXPECT_EQ(duringLoad, (Journal{"Form2.Show"})) << "the main window waits for its own Load to end";
+  EXPECT_EQ(Take(), (Journal{"Form1.Show", "Form2.Hide"}));
+}
+
 }  // namespace
 }  // namespace zolvue::core
