@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
 #include <cstdlib>
 #include <optional>
 
@@ -66,6 +71,13 @@ bool Xdotool(const QStringList& arguments) {
 
 QString Number(int value) { return QString::number(value); }
 
+// xdotool speaks the screen's device pixels; the windows, logical ones.
+int Scale() { return qEnvironmentVariableIntValue("QT_SCALE_FACTOR") > 1 ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1; }
+QStringList At(QPoint logical, QPoint deviceNudge = {}) {
+  const QPoint device = logical * Scale() + deviceNudge;
+  return {Number(device.x()), Number(device.y())};
+}
+
 class MainWindowOnX : public testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +93,7 @@ class MainWindowOnX : public testing::Test {
   }
 
   Form1& Main() { return program->Main(); }
-  static bool WindowManager() { return qgetenv("ZOLVUE_TEST_WM") == "openbox"; }
+  static bool WindowManager() { return qgetenv("ZOLVUE_TEST_WM").startsWith("openbox"); }
 
   // Where the window should be, as the centring rule puts it on this screen.
   QRect Centred(QSize size) const {
@@ -101,15 +113,16 @@ class MainWindowOnX : public testing::Test {
   QPoint ToolbarPoint() { return Main().mapToGlobal(QPoint(300, 13)); }
 
   bool DoubleClick(QPoint at) {
-    return Xdotool({QStringLiteral("mousemove"), Number(at.x()), Number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                    QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"), QStringLiteral("1")});
+    return Xdotool(QStringList{QStringLiteral("mousemove")} + At(at) +
+                   QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                               QStringLiteral("60"), QStringLiteral("1")});
   }
 
   // Presses `button` at `from`, moves the pointer by `by` and lets go; the window must follow.
   void Drag(QPoint from, QPoint by, const char* button) {
     const QRect start = Main().frameGeometry();
     const int dragsBefore = desktop.drags;
-    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), Number(from.x()), Number(from.y())}));
+    ASSERT_TRUE(Xdotool(QStringList{QStringLiteral("mousemove")} + At(from)));
     ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QString::fromLatin1(button)}));
     ASSERT_TRUE(WaitUntil([&] { return desktop.drags > dragsBefore; }, 10000)) << "the press never reached the title bar";
     // The window manager takes the move over some time after the press; a pointer move before
@@ -118,8 +131,8 @@ class MainWindowOnX : public testing::Test {
     const QPoint to = from + by;
     const bool followed = WaitUntil(
         [&] {
-          Xdotool({QStringLiteral("mousemove"), Number(to.x() + 1), Number(to.y())});
-          Xdotool({QStringLiteral("mousemove"), Number(to.x()), Number(to.y())});
+          Xdotool(QStringList{QStringLiteral("mousemove")} + At(to, {1, 0}));
+          Xdotool(QStringList{QStringLiteral("mousemove")} + At(to));
           return WaitUntil([&] { return Main().frameGeometry().topLeft() == start.topLeft() + by; }, 500);
         },
         15000);
@@ -128,7 +141,7 @@ class MainWindowOnX : public testing::Test {
     Xdotool({QStringLiteral("mouseup"), QString::fromLatin1(button)});
     EXPECT_TRUE(followed) << "window at " << Where();
     // The pointer moving on afterwards leaves the window where it was put.
-    Xdotool({QStringLiteral("mousemove"), Number(to.x() + 40), Number(to.y() + 40)});
+    Xdotool(QStringList{QStringLiteral("mousemove")} + At(to + QPoint(40, 40)));
     EXPECT_TRUE(WaitUntil([&] { return QCursor::pos() == to + QPoint(40, 40); }, 5000));
     EXPECT_EQ(Main().frameGeometry(), QRect(start.topLeft() + by, start.size())) << Where();
   }
@@ -172,6 +185,39 @@ TEST_F(MainWindowOnX, TheCompactToolbarDragsTheWindowToo) {
   EXPECT_TRUE(Main().IsCompact());
 }
 
+// How crisp a picture is: the mean of the strongest tenth of the brightness steps between
+// neighbouring pixels. A picture scaled up from fewer pixels spreads each edge over several.
+double Crispness(const QImage& image) {
+  std::vector<int> steps;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 1; x < image.width(); ++x) steps.push_back(std::abs(qGray(image.pixel(x, y)) - qGray(image.pixel(x - 1, y))));
+  std::sort(steps.begin(), steps.end(), std::greater<>());
+  const auto top = std::max<std::size_t>(1, steps.size() / 10);
+  return std::accumulate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(top), 0.0) / static_cast<double>(top);
+}
+
+// On a screen of twice the density the layout stays in logical pixels (the tests above pass
+// unchanged) and the skin is drawn from its vector pictures and fonts at the screen's density.
+TEST_F(MainWindowOnX, TheSkinIsDrawnAtTheScreensDensity) {
+  ASSERT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
+  const QPixmap shot = Main().grab();
+  EXPECT_EQ(shot.deviceIndependentSize(), QSizeF(1011, 665));
+  if (Scale() == 1) return;
+  ASSERT_EQ(shot.size(), QSize(1011, 665) * Scale());
+
+  // The logo and the first navigation word, as drawn, against the same drawn at one pixel per
+  // point and scaled up.
+  for (const char* control : {"Image3", "Label2"}) {
+    const QRect logical = Main().Controls().PixelRect(control);
+    const QImage drawn = shot.copy(QRect(logical.topLeft() * Scale(), logical.size() * Scale())).toImage();
+    QImage low(Main().size(), QImage::Format_ARGB32);
+    low.setDevicePixelRatio(1);
+    Main().render(&low);
+    const QImage upscaled = low.copy(logical).scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GT(Crispness(drawn), 1.3 * Crispness(upscaled)) << control;
+  }
+}
+
 }  // namespace
 }  // namespace zolvue::windows
 
@@ -180,11 +226,15 @@ int main(int argc, char** argv) {
   // Listing the tests (ctest's discovery) needs no display.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
 
-  const char* wm = std::getenv("ZOLVUE_TEST_WM");
-  auto session = zolvue::testing_support::XSession::Start({.windowManager = wm && std::string_view(wm) == "openbox"});
+  // "openbox", "none", or either with "-x2": the same tests on a screen of twice the density.
+  const QByteArray variant = qgetenv("ZOLVUE_TEST_WM");
+  const int scale = variant.endsWith("-x2") ? 2 : 1;
+  auto session = zolvue::testing_support::XSession::Start(
+      {.width = 1024 * scale, .height = 768 * scale, .windowManager = variant.startsWith("openbox")});
   if (!session) return 1;
   setenv("DISPLAY", session->Display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
+  if (scale > 1) setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
   QTemporaryDir home;
   const QByteArray base = home.path().toLocal8Bit();
   setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
