@@ -10,6 +10,7 @@ packages=(
   fonts-noto-cjk
   xvfb xauth xdotool trayer openbox x11-utils
   ffmpeg
+  desktop-file-utils appstream
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
