@@ -27,6 +27,10 @@ class Browser : public QObject {
   virtual void Refresh() = 0;
   virtual void Stop() = 0;
 
+  // The page's zoom: 1 shows it at its own size.
+  virtual double ZoomFactor() const = 0;
+  virtual void SetZoomFactor(double factor) = 0;
+
   // The control's width in twips; setting it resizes the control.
   virtual float Width() const = 0;
   virtual void SetWidth(float twips) = 0;

@@ -57,6 +57,9 @@ void WebEngineBrowser::Refresh() { page_->triggerAction(QWebEnginePage::Reload);
 
 void WebEngineBrowser::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
+double WebEngineBrowser::ZoomFactor() const { return page_->zoomFactor(); }
+void WebEngineBrowser::SetZoomFactor(double factor) { page_->setZoomFactor(factor); }
+
 void WebEngineBrowser::SetWidth(float twips) {
   width_ = twips;
   view_->resize(core::TwipsToPixels(twips), view_->height());

@@ -22,6 +22,8 @@ class WebEngineBrowser : public Browser {
   bool GoForward() override;
   void Refresh() override;
   void Stop() override;
+  double ZoomFactor() const override;
+  void SetZoomFactor(double factor) override;
   float Width() const override { return width_; }
   void SetWidth(float twips) override;
   std::optional<std::string> RootMarkup() const override { return markup_; }

@@ -1,8 +1,13 @@
 #include "windows/form1.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyCombination>
+#include <QMouseEvent>
+#include <QShortcut>
 
 #include "core/page_table.h"
+#include "core/page_zoom.h"
 #include "core/tip_flag.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
@@ -54,6 +59,7 @@ Form1::Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
   setPalette(black);
   setAutoFillBackground(true);
   Bind();
+  BindBrowserHabits();
 }
 
 void Form1::Bind() {
@@ -101,6 +107,28 @@ void Form1::Bind() {
   skin_.On(kFormSurface, Event::MouseMove, [this](const MouseArgs& args) { flow_.MainFormMouseMove(args.x); });
 }
 
+void Form1::BindBrowserHabits() {
+  struct Key {
+    QKeyCombination keys;
+    void (Form1::*action)();
+  };
+  // Window-wide, so they work with the keyboard in the page too: the page hears of a key only
+  // after the window's shortcuts have passed on it.
+  static constexpr Key kKeys[] = {
+      {Qt::Key_F5, &Form1::Refresh},
+      {Qt::ALT | Qt::Key_Left, &Form1::GoBack},
+      {Qt::ALT | Qt::Key_Right, &Form1::GoForward},
+      {Qt::CTRL | Qt::Key_Plus, &Form1::ZoomIn},
+      {Qt::CTRL | Qt::Key_Equal, &Form1::ZoomIn},
+      {Qt::CTRL | Qt::Key_Minus, &Form1::ZoomOut},
+      {Qt::CTRL | Qt::Key_0, &Form1::ResetZoom},
+  };
+  for (const auto& key : kKeys) connect(new QShortcut(QKeySequence(key.keys), this), &QShortcut::activated, this, key.action);
+  // The mouse's back and forward buttons reach whichever widget is under the pointer, the
+  // page's among them, so they are taken on their way there.
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
 void Form1::Load() {
   skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.Lobby()));
   core::StretchToFormWidth(geometry_);
@@ -118,6 +146,18 @@ void Form1::Navigate(std::string_view path) { skin_.BrowserControl("WebBrowser1"
 void Form1::GoBack() { skin_.BrowserControl("WebBrowser1").GoBack(); }
 void Form1::GoForward() { skin_.BrowserControl("WebBrowser1").GoForward(); }
 void Form1::Refresh() { skin_.BrowserControl("WebBrowser1").Refresh(); }
+
+void Form1::ZoomIn() {
+  auto& browser = skin_.BrowserControl("WebBrowser1");
+  browser.SetZoomFactor(core::ZoomedIn(browser.ZoomFactor()));
+}
+
+void Form1::ZoomOut() {
+  auto& browser = skin_.BrowserControl("WebBrowser1");
+  browser.SetZoomFactor(core::ZoomedOut(browser.ZoomFactor()));
+}
+
+void Form1::ResetZoom() { skin_.BrowserControl("WebBrowser1").SetZoomFactor(core::kUnzoomed); }
 
 // Each mode is entered only from the other, so a double-click that raced a layout change can
 // never enter and leave in one go.
@@ -169,6 +209,19 @@ void Form1::ApplyLayout() {
   setWidth("Image13", geometry_.bottomBarWidth);
   setWidth("Image18", geometry_.categoryBarWidth);
   setWidth("Image38", geometry_.toolbarBackgroundWidth);
+}
+
+// Back and forward buttons anywhere on the window step through the history, each press once: the
+// page, the skin and the engine never see them, so nothing else can act on them too.
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease) return false;
+  const auto button = static_cast<QMouseEvent*>(event)->button();
+  if (button != Qt::BackButton && button != Qt::ForwardButton) return false;
+  const auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return false;
+  if (type != QEvent::MouseButtonRelease) button == Qt::BackButton ? GoBack() : GoForward();
+  return true;
 }
 
 // The window manager's close (Alt+F4, the taskbar) asks as the exit button does.

@@ -18,7 +18,8 @@ class Desktop;
 namespace zolvue::windows {
 
 // The main window: the service's site in the browser, framed by the skin's title bar, category
-// bar and bottom bar, or in compact mode by a thin toolbar only.
+// bar and bottom bar, or in compact mode by a thin toolbar only. In both modes the keys and mouse
+// buttons a desktop browser answers act on the page, wherever the keyboard or pointer is.
 class Form1 : public SkinnedWindow {
   Q_OBJECT
 
@@ -32,13 +33,18 @@ class Form1 : public SkinnedWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Bind();
+  void BindBrowserHabits();
   void Navigate(std::string_view path);
   void GoBack();
   void Refresh();
   void GoForward();
+  void ZoomIn();
+  void ZoomOut();
+  void ResetZoom();
   void EnterCompactMode();
   void LeaveCompactMode();
   void DragMove();

@@ -18,6 +18,11 @@ class FakeBrowser : public platform::Browser {
   bool GoForward() override { calls.append(QStringLiteral("GoForward")); return false; }
   void Refresh() override { calls.append(QStringLiteral("Refresh")); }
   void Stop() override { calls.append(QStringLiteral("Stop")); }
+  double ZoomFactor() const override { return zoom; }
+  void SetZoomFactor(double factor) override {
+    zoom = factor;
+    calls.append(QStringLiteral("Zoom %1").arg(factor));
+  }
   float Width() const override { return width; }
   void SetWidth(float twips) override { width = twips; }
   std::optional<std::string> RootMarkup() const override { return markup; }
@@ -33,6 +38,7 @@ class FakeBrowser : public platform::Browser {
   QStringList calls;
   std::optional<std::string> markup;
   float width = 0;
+  double zoom = 1;
 };
 
 class FakeBrowserFactory : public platform::BrowserFactory {

@@ -5,7 +5,10 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -375,6 +378,101 @@ TEST_F(MainWindowTest, AboutOpensFromTheWordAndItsHighlight) {
   }
 }
 
+// The keys and mouse buttons of a desktop browser, in both modes. Shortcuts act in the active
+// window only, as a person's keys reach only that one.
+class MainWindowHabitsTest : public MainWindowTest {
+ protected:
+  void OpenActive(bool compact) {
+    Open();
+    if (compact) DoubleClick("Image2");
+    ASSERT_EQ(Main().IsCompact(), compact);
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    Browser().calls.clear();
+    desktop.calls.clear();
+  }
+};
+
+TEST_F(MainWindowHabitsTest, KeysRefreshGoBackAndForwardAndZoomInBothModes) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QStringList calls;  // from a page at its own size
+  } keys[] = {
+      {Qt::Key_F5, Qt::NoModifier, {"Refresh"}},
+      {Qt::Key_Left, Qt::AltModifier, {"GoBack"}},
+      {Qt::Key_Right, Qt::AltModifier, {"GoForward"}},
+      {Qt::Key_Plus, Qt::ControlModifier, {"Zoom 1.1"}},
+      {Qt::Key_Equal, Qt::ControlModifier, {"Zoom 1.1"}},
+      {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, {"Zoom 1.1"}},
+      {Qt::Key_Minus, Qt::ControlModifier, {"Zoom 0.9"}},
+      {Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier, {"Zoom 0.9"}},
+      {Qt::Key_0, Qt::ControlModifier, {"Zoom 1"}},
+      // Keys a desktop browser leaves to the page.
+      {Qt::Key_Left, Qt::NoModifier, {}},
+      {Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier, {}},
+      {Qt::Key_Backspace, Qt::NoModifier, {}},
+      {Qt::Key_Escape, Qt::NoModifier, {}},
+  };
+  for (const bool compact : {false, true}) {
+    for (const auto& k : keys) {
+      SCOPED_TRACE(QKeySequence(k.key | k.modifiers).toString().toStdString() + (compact ? " compact" : " normal"));
+      ASSERT_NO_FATAL_FAILURE(OpenActive(compact));
+      QTest::keyClick(&Main(), k.key, k.modifiers);
+      EXPECT_EQ(Browser().calls, k.calls);
+      EXPECT_EQ(desktop.calls, QStringList{});
+      EXPECT_EQ(Main().IsCompact(), compact) << "no key changes the mode";
+      program.reset();
+    }
+  }
+}
+
+TEST_F(MainWindowHabitsTest, ZoomStepsFromWhereThePageIsAndComesBackToItsOwnSize) {
+  ASSERT_NO_FATAL_FAILURE(OpenActive(false));
+  const struct {
+    Qt::Key key;
+    const char* call;
+  } presses[] = {{Qt::Key_Equal, "Zoom 1.1"}, {Qt::Key_Plus, "Zoom 1.25"}, {Qt::Key_Minus, "Zoom 1.1"}, {Qt::Key_0, "Zoom 1"},
+                 {Qt::Key_Minus, "Zoom 0.9"}, {Qt::Key_Minus, "Zoom 0.8"}, {Qt::Key_0, "Zoom 1"}};
+  QStringList expected;
+  for (const auto& p : presses) {
+    QTest::keyClick(&Main(), p.key, Qt::ControlModifier);
+    expected << QString::fromLatin1(p.call);
+  }
+  EXPECT_EQ(Browser().calls, expected);
+}
+
+TEST_F(MainWindowHabitsTest, BackAndForwardButtonsStepOnceAnywhereOnTheWindowAndMoveNothing) {
+  const struct {
+    const char* control;
+    bool compact;
+    Qt::MouseButton button;
+    const char* call;
+  } presses[] = {
+      {"Image2", false, Qt::BackButton, "GoBack"},     {"Image2", false, Qt::ForwardButton, "GoForward"},
+      {"Label1", false, Qt::BackButton, "GoBack"},     {"Image29", false, Qt::ForwardButton, "GoForward"},
+      {"Image13", false, Qt::BackButton, "GoBack"},    {"Image38", true, Qt::BackButton, "GoBack"},
+      {"Image41", true, Qt::BackButton, "GoBack"},     {"Label1", true, Qt::ForwardButton, "GoForward"},
+  };
+  for (const auto& p : presses) {
+    SCOPED_TRACE(std::string(p.control) + (p.button == Qt::BackButton ? " back" : " forward"));
+    ASSERT_NO_FATAL_FAILURE(OpenActive(p.compact));
+    Click(p.control, p.button);
+    EXPECT_EQ(Browser().calls, QStringList{QString::fromLatin1(p.call)});
+    EXPECT_EQ(desktop.calls, QStringList{}) << "the title bar does not take the window for a move";
+    EXPECT_EQ(Main().IsCompact(), p.compact);
+    // Two presses in quick succession are two steps, not one double-click.
+    Browser().calls.clear();
+    const auto [widget, at] = Target(Main(), p.control);
+    QTest::mouseClick(widget, p.button, {}, at);
+    QTest::mouseDClick(widget, p.button, {}, at);
+    QTest::mouseRelease(widget, p.button, {}, at);
+    EXPECT_EQ(Browser().calls, QStringList(2, QString::fromLatin1(p.call)));
+    EXPECT_EQ(Main().IsCompact(), p.compact);
+    program.reset();
+  }
+}
+
 // The main window against the demo service, through the real browser engine.
 class MainWindowEndToEndTest : public testing::Test {
  protected:
@@ -396,6 +494,39 @@ class MainWindowEndToEndTest : public testing::Test {
     return WaitUntil([&] { return PageUrl().path() == Str(path) && !Main().Controls().Visible("Frame1"); });
   }
   std::uint64_t Hits(std::string_view path) { return server.Site().hits(std::string(path)); }
+
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(Main().Controls().Widget("WebBrowser1")); }
+  // The widget that takes the page's keys and clicks.
+  QWidget& PageWidget() { return *View().focusProxy(); }
+
+  QVariant RunScript(const QString& script) {
+    QVariant result;
+    bool done = false;
+    View().page()->runJavaScript(script, [&](const QVariant& value) {
+      result = value;
+      done = true;
+    });
+    WaitUntil([&] { return done; });
+    return result;
+  }
+
+  // Gives the page the keyboard, with the search box focused, and makes it swallow every key it
+  // is given; checks that it does get ordinary keys.
+  void GiveThePageTheKeyboardAndSwallowKeys() {
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    PageWidget().setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == &PageWidget(); }));
+    ASSERT_EQ(RunScript(QStringLiteral("window.swallowed = 0;"
+                                       "document.addEventListener('keydown', e => { e.preventDefault(); e.stopImmediatePropagation();"
+                                       " ++window.swallowed; }, true);"
+                                       "document.querySelector('input[name=q]').focus();"
+                                       "document.activeElement.name")),
+              QVariant(QStringLiteral("q")));
+    QTest::keyClick(&PageWidget(), Qt::Key_A);
+    ASSERT_TRUE(WaitUntil([&] { return RunScript(QStringLiteral("window.swallowed")).toInt() == 1; })) << "the page never got a key";
+    ASSERT_EQ(RunScript(QStringLiteral("document.activeElement.value")), QVariant(QString())) << "the page did not swallow it";
+  }
 
   static platform::WebEngine* engine;
   DemoServer server;
@@ -439,6 +570,75 @@ TEST_F(MainWindowEndToEndTest, BackRefreshAndForwardActOnThePage) {
   Click(Main(), "Image12");
   Settle(300);
   EXPECT_TRUE(Shows(core::paths::kLiveTv));
+}
+
+TEST_F(MainWindowEndToEndTest, RefreshAndBackKeysActWhileThePageHasTheKeyboardAndSwallowsKeys) {
+  Click(Main(), "Image43");
+  ASSERT_TRUE(Shows(core::paths::kLiveTv));
+  Click(Main(), "Label3");
+  ASSERT_TRUE(Shows(core::paths::kSearch));
+  ASSERT_NO_FATAL_FAILURE(GiveThePageTheKeyboardAndSwallowKeys());
+
+  const auto before = Hits(core::paths::kSearch);
+  QTest::keyClick(&PageWidget(), Qt::Key_F5);
+  EXPECT_TRUE(WaitUntil([&] { return Hits(core::paths::kSearch) == before + 1; })) << "F5 did not reload";
+  ASSERT_TRUE(Shows(core::paths::kSearch));
+
+  ASSERT_NO_FATAL_FAILURE(GiveThePageTheKeyboardAndSwallowKeys());
+  QTest::keyClick(&PageWidget(), Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(Shows(core::paths::kLiveTv)) << "Alt+Left did not go back";
+  Main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+  PageWidget().setFocus();
+  QTest::keyClick(&PageWidget(), Qt::Key_Right, Qt::AltModifier);
+  EXPECT_TRUE(Shows(core::paths::kSearch)) << "Alt+Right did not go forward";
+}
+
+TEST_F(MainWindowEndToEndTest, ZoomKeysZoomThePage) {
+  Click(Main(), "Label3");
+  ASSERT_TRUE(Shows(core::paths::kSearch));
+  ASSERT_NO_FATAL_FAILURE(GiveThePageTheKeyboardAndSwallowKeys());
+  const auto zoom = [&] { return View().page()->zoomFactor(); };
+  const struct {
+    Qt::Key key;
+    double factor;
+  } presses[] = {{Qt::Key_Equal, 1.1}, {Qt::Key_Plus, 1.25}, {Qt::Key_Minus, 1.1}, {Qt::Key_0, 1.0}, {Qt::Key_Minus, 0.9}, {Qt::Key_0, 1.0}};
+  for (const auto& p : presses) {
+    QTest::keyClick(&PageWidget(), p.key, Qt::ControlModifier);
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(zoom() - p.factor) < 0.001; })) << "at " << zoom() << " for " << p.factor;
+  }
+}
+
+// Counts the mouse's back and forward buttons that reach a widget.
+class SideButtonCounter : public QObject {
+ public:
+  int seen = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+      const auto button = static_cast<QMouseEvent*>(event)->button();
+      if (button == Qt::BackButton || button == Qt::ForwardButton) ++seen;
+    }
+    return false;
+  }
+};
+
+TEST_F(MainWindowEndToEndTest, BackAndForwardButtonsOverThePageStepOnceAndNeverReachIt) {
+  Click(Main(), "Image29");
+  ASSERT_TRUE(Shows("/zvrom/ty02.html"));
+  Click(Main(), "Image43");
+  ASSERT_TRUE(Shows(core::paths::kLiveTv));
+  SideButtonCounter counter;
+  PageWidget().installEventFilter(&counter);
+  const QPoint middle = PageWidget().rect().center();
+
+  QTest::mouseClick(&PageWidget(), Qt::BackButton, {}, middle);
+  EXPECT_TRUE(Shows("/zvrom/ty02.html"));
+  QTest::mouseClick(&PageWidget(), Qt::ForwardButton, {}, middle);
+  EXPECT_TRUE(Shows(core::paths::kLiveTv));
+  EXPECT_EQ(counter.seen, 0) << "the engine could have stepped a second time";
+  EXPECT_EQ(View().history()->currentItemIndex(), 2);
 }
 
 }  // namespace
