@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -213,6 +214,31 @@ TEST_F(BrowserTest, VideoFullScreenFillsTheScreenAndEscapeReturns) {
   QTest::keyClick(fullScreen.first(), Qt::Key_Escape);
   ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
   EXPECT_EQ(View().page(), browser->Page()) << "the page comes back to its own view";
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement === null")).toBool(); }));
+}
+
+TEST_F(BrowserTest, EscapeLeavesFullScreenWithTheKeyboardInAPageThatSwallowsKeys) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  RunScript(*browser->Page(), QStringLiteral("window.swallowed = 0; document.addEventListener('keydown', e => {"
+                                             " e.preventDefault(); e.stopImmediatePropagation(); ++window.swallowed; }, true)"));
+  ClickElement(View(), *browser->Page(), "#fullscreen");
+  ASSERT_TRUE(WaitUntil([&] { return browser->Page()->IsFullScreen(); }));
+  FullScreenWindow* fullScreen = nullptr;
+  for (auto* widget : QApplication::topLevelWidgets())
+    if (auto* found = qobject_cast<FullScreenWindow*>(widget)) fullScreen = found;
+  ASSERT_NE(fullScreen, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fullScreen));
+  QWidget* page = fullScreen->findChild<QWebEngineView*>()->focusProxy();
+  ASSERT_NE(page, nullptr);
+  page->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == page; }));
+  QTest::keyClick(page, Qt::Key_Space);
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.swallowed")).toInt() == 1; }))
+      << "the page in full screen never got a key";
+
+  QTest::keyClick(page, Qt::Key_Escape);
+  ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
+  EXPECT_EQ(View().page(), browser->Page());
   EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement === null")).toBool(); }));
 }
 
