@@ -1,12 +1,14 @@
 #include <QApplication>
 #include <QLoggingCategory>
 #include <QCommandLineParser>
+#include <QStandardPaths>
 
 #include <cstdio>
 
 #include "assets/pictures.h"
 #include "core/page_table.h"
 #include "platform/qt_desktop.h"
+#include "platform/single_instance.h"
 #include "platform/termination.h"
 #include "platform/web_engine.h"
 #include "windows/program.h"
@@ -46,10 +48,24 @@ int main(int argc, char* argv[]) {
   const auto root = SiteRoot(parser, siteRootOption);
   if (!root) return 2;
 
+  // One program per user data folder, where the browser profile lives: two on one profile would
+  // damage it. Made before the engine, the lock is let go only after the profile is written.
+  zolvue::platform::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+  switch (instance.Claim()) {
+    case zolvue::platform::SingleInstance::Role::First:
+      break;
+    case zolvue::platform::SingleInstance::Role::Forwarded:
+      return 0;
+    case zolvue::platform::SingleInstance::Role::NoAnswer:
+      std::fprintf(stderr, "zolvue: Zolvue is already running but does not answer\n");
+      return 1;
+  }
+
   // The engine is made first so that it is destroyed last, after every page of every window.
   zolvue::platform::WebEngine engine;
   zolvue::platform::QtDesktop desktop;
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
+  instance.OnBringForward([&program] { program.BringForward(); });
   zolvue::platform::QuitOnTerminationRequest([&desktop] { desktop.QuitNow(); });
   program.Start();
   return QApplication::exec();

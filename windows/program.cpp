@@ -1,7 +1,10 @@
 #include "windows/program.h"
 
+#include <QApplication>
+
 #include "core/tip_flag.h"
 #include "platform/desktop.h"
+#include "windows/window_placement.h"
 
 namespace zolvue::windows {
 
@@ -17,5 +20,11 @@ Program::Program(platform::Desktop& desktop, platform::BrowserFactory& browsers,
 }
 
 Program::~Program() = default;
+
+void Program::BringForward() {
+  flow_.BringForward();
+  // A question the program waits on (the exit question, the first-run note) stays in front.
+  if (QWidget* box = QApplication::activeModalWidget()) ShowAndActivate(*box);
+}
 
 }  // namespace zolvue::windows

@@ -23,6 +23,8 @@ class Program {
   ~Program();
 
   void Start() { flow_.Start(); }
+  // Another start of the program asks this one to come forward.
+  void BringForward();
 
   core::WindowFlow& Flow() { return flow_; }
   Form1& Main() { return *main_; }
