@@ -152,6 +152,14 @@ class Journey : public ::testing::Test {
 
   // Starts the program as the user's desktop would, against the demo service.
   void StartProgram() {
+    program_.reset();
+    auto program = StartAnother();
+    ASSERT_TRUE(program) << "the program did not start";
+    program_.emplace(std::move(*program));
+  }
+
+  // Starts the program once more, in the same session and home, beside the one already running.
+  std::optional<ChildProcess> StartAnother() {
     const std::string home = (root_ / "home").string();
     std::vector<std::string> env = {
         "DISPLAY=" + session_->Display(),
@@ -171,11 +179,8 @@ class Journey : public ::testing::Test {
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "runtime/no-bus").string(),
     };
     if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
-    program_.reset();
-    auto program = ChildProcess::Start(
+    return ChildProcess::Start(
         {.argv = {(root_ / "app/zolvue").string(), "--site-root", SiteRoot()}, .environment = env, .outputFile = (root_ / "program.log").string()});
-    ASSERT_TRUE(program) << "the program did not start";
-    program_.emplace(std::move(*program));
   }
 
   // Waits for the running program to end by itself; its exit code.
@@ -567,6 +572,81 @@ TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window showed";
   EXPECT_EQ(site_.hits(kLobby), 0u);
   EXPECT_EQ(site_.hits("/zvpcs.asp"), 1u);
+}
+
+TEST_F(Journey, ASecondStartBringsTheMainWindowBackFromTheTrayAndLeaves) {
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitForTrayIcon());
+  ASSERT_TRUE(HoverUntilLit(*main, kTrayIcon, kTrayIcon));
+  ClickOn(*main, kTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kMainWidth, kMainHeight));
+
+  auto second = StartAnother();
+  ASSERT_TRUE(second);
+  const auto restored = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(restored) << "the running program did not come back from the tray";
+  EXPECT_EQ(second->WaitForExit(30000), 0);
+  EXPECT_EQ(restored->place, main->place);
+  EXPECT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == restored->id; })) << "the window came back without the keyboard";
+  EXPECT_EQ(Windows().size(), 1u) << Describe(Windows());
+  EXPECT_EQ(desk_->TrayIconsOf(program_->Pid()).size(), 1u);
+  EXPECT_EQ(site_.hits("/zvpcs.asp"), 1u) << "the second start checked the version itself";
+  EXPECT_EQ(site_.hits(kLobby), 1u);
+  EXPECT_TRUE(program_->Running());
+}
+
+TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
+  if (!testing_support::ToolsInstalled({"xmessage"})) GTEST_SKIP() << "needs xmessage (x11-utils)";
+  const struct {
+    const char* name;
+    demo::VersionState state;
+    int width;
+    int height;
+  } cases[] = {
+      {"the splash while it checks", demo::VersionState::Hang, kSplashWidth, kSplashHeight},
+      {"the main window", demo::VersionState::Current, kMainWidth, kMainHeight},
+  };
+  WriteTipFile("on\r\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    site_.set_version_state(c.state);
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const auto ours = WaitForWindow(c.width, c.height);
+    ASSERT_TRUE(ours);
+    ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == ours->id; }));
+
+    // Another program's window over ours, with the keyboard.
+    auto other = ChildProcess::Start({.argv = {"xmessage", "-geometry", "1100x900+90+62", "another program"},
+                                      .environment = {"DISPLAY=" + session_->Display()}});
+    ASSERT_TRUE(other);
+    unsigned long otherId = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+      const auto active = desk_->ActiveWindow();
+      otherId = active != ours->id ? active : 0;
+      return otherId != 0;
+    })) << "the other program never took the keyboard";
+    const auto above = [&](unsigned long upper, unsigned long lower) {
+      const auto stacking = desk_->Stacking();
+      const auto u = std::find(stacking.begin(), stacking.end(), upper), l = std::find(stacking.begin(), stacking.end(), lower);
+      return u != stacking.end() && l != stacking.end() && u > l;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return above(otherId, ours->id); }));
+
+    const auto versionChecks = site_.hits("/zvpcs.asp");
+    auto second = StartAnother();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->WaitForExit(30000), 0);
+    EXPECT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == ours->id; })) << "active: " << desk_->ActiveWindow();
+    EXPECT_TRUE(WaitUntil([&] { return above(ours->id, otherId); })) << "ours stayed behind";
+    EXPECT_EQ(Windows().size(), 1u) << Describe(Windows());
+    EXPECT_EQ(site_.hits("/zvpcs.asp"), versionChecks);
+
+    program_->Signal(SIGTERM);
+    EXPECT_EQ(ProgramExit(), 0);
+  }
 }
 
 }  // namespace
