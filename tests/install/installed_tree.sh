@@ -25,8 +25,8 @@ png_size() {
 desktop_key() { sed -n "s/^$2=//p" "$1" | head -n 1; }
 
 check_installed_tree() {
-  local prefix=$1 problems=0
-  problem() { echo "install: $*" >&2; problems=$((problems + 1)); }
+  local prefix=$1 found=0
+  tree_problem() { echo "install: $*" >&2; found=$((found + 1)); }
 
   for tool in desktop-file-validate appstreamcli; do
     command -v "$tool" >/dev/null || { echo "install: needs $tool (scripts/setup.sh installs it)" >&2; return 1; }
@@ -34,24 +34,24 @@ check_installed_tree() {
 
   local unexpected
   unexpected=$(diff <(expected_files | sort) <(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)) ||
-    problem "the installed files differ from the expected ones (< missing, > not expected):"$'\n'"$unexpected"
+    tree_problem "the installed files differ from the expected ones (< missing, > not expected):"$'\n'"$unexpected"
 
-  [ -x "$prefix/bin/zolvue" ] || problem "bin/zolvue is not an executable"
+  [ -x "$prefix/bin/zolvue" ] || tree_problem "bin/zolvue is not an executable"
 
   local desktop=$prefix/share/applications/zolvue.desktop
   if [ -f "$desktop" ]; then
-    desktop-file-validate "$desktop" >&2 || problem "desktop-file-validate refuses zolvue.desktop"
+    desktop-file-validate "$desktop" >&2 || tree_problem "desktop-file-validate refuses zolvue.desktop"
     # The program names itself "zolvue" to the desktop and "Zolvue" as its window class.
-    [ "$(desktop_key "$desktop" Exec)" = zolvue ] || problem "the desktop entry does not start zolvue"
-    [ "$(desktop_key "$desktop" Icon)" = zolvue ] || problem "the desktop entry's icon is not zolvue"
-    [ "$(desktop_key "$desktop" StartupWMClass)" = Zolvue ] || problem "the desktop entry's StartupWMClass is not Zolvue"
-    [ "$(desktop_key "$desktop" Terminal)" = false ] || problem "the desktop entry asks for a terminal"
+    [ "$(desktop_key "$desktop" Exec)" = zolvue ] || tree_problem "the desktop entry does not start zolvue"
+    [ "$(desktop_key "$desktop" Icon)" = zolvue ] || tree_problem "the desktop entry's icon is not zolvue"
+    [ "$(desktop_key "$desktop" StartupWMClass)" = Zolvue ] || tree_problem "the desktop entry's StartupWMClass is not Zolvue"
+    [ "$(desktop_key "$desktop" Terminal)" = false ] || tree_problem "the desktop entry asks for a terminal"
   fi
 
   if [ -f "$prefix/$metainfo" ]; then
-    appstreamcli validate --no-net "$prefix/$metainfo" >&2 || problem "appstreamcli refuses the metainfo"
+    appstreamcli validate --no-net "$prefix/$metainfo" >&2 || tree_problem "appstreamcli refuses the metainfo"
     grep -q '<launchable type="desktop-id">zolvue.desktop</launchable>' "$prefix/$metainfo" ||
-      problem "the metainfo does not launch zolvue.desktop"
+      tree_problem "the metainfo does not launch zolvue.desktop"
   fi
 
   local side png size
@@ -59,10 +59,10 @@ check_installed_tree() {
     png=$prefix/share/icons/hicolor/${side}x${side}/apps/zolvue.png
     [ -f "$png" ] || continue
     size=$(png_size "$png")
-    [ "$size" = "${side}x${side}" ] || problem "the ${side}x${side} icon is ${size:-not a PNG}"
+    [ "$size" = "${side}x${side}" ] || tree_problem "the ${side}x${side} icon is ${size:-not a PNG}"
   done
   local svg=$prefix/share/icons/hicolor/scalable/apps/zolvue.svg
-  if [ -f "$svg" ] && ! grep -q '<svg' "$svg"; then problem "the scalable icon is not an SVG"; fi
+  if [ -f "$svg" ] && ! grep -q '<svg' "$svg"; then tree_problem "the scalable icon is not an SVG"; fi
 
-  return $((problems > 0))
+  return $((found > 0))
 }
