@@ -8,10 +8,13 @@
 #include <sys/socket.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -30,6 +33,10 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr std::string_view kControlPrefix = "/_demo/";
 constexpr std::string_view kStaticPrefix = "/static/";
+constexpr std::string_view kDownloadPrefix = "/zvrom/download/";
+// What every download offers: the demo video, under whatever name was asked for.
+constexpr std::string_view kDownloadSource = "media/demo.webm";
+constexpr std::size_t kLongestDownloadName = 100;
 // The lobby keeps a visitor logged in with this cookie, as the real service does.
 constexpr std::string_view kLoginCookie = "zolvue_login";
 constexpr int kLoginLifetimeSeconds = 30 * 24 * 60 * 60;
@@ -84,6 +91,24 @@ std::optional<std::string> cookie_value(std::string_view header, std::string_vie
         header.remove_prefix(end + 1);
     }
     return std::nullopt;
+}
+
+// Download names are plain: letters, digits, '.', '-' and '_', not starting with a dot.
+bool valid_download_name(std::string_view name) {
+    if (name.empty() || name.size() > kLongestDownloadName || name.front() == '.') {
+        return false;
+    }
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+    });
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Paths are decoded, so they may carry line breaks; keep the log one line each.
@@ -146,6 +171,7 @@ struct DemoSite::Impl {
     void route(const httplib::Request& req, httplib::Response& res);
     void serve_control(const httplib::Request& req, httplib::Response& res);
     void serve_version(const httplib::Request& req, httplib::Response& res);
+    void serve_download(std::string_view name, httplib::Response& res);
     void hold_response(const httplib::Request& req, httplib::Response& res);
     void wait_while_held(int fd);
     void count(const httplib::Request& req);
@@ -236,6 +262,10 @@ void DemoSite::Impl::route(const httplib::Request& req, httplib::Response& res) 
     }
     if (path == "/zvpcs.asp") {
         serve_version(req, res);
+        return;
+    }
+    if (path.starts_with(kDownloadPrefix)) {
+        serve_download(path.substr(kDownloadPrefix.size()), res);
         return;
     }
 
@@ -373,6 +403,19 @@ void DemoSite::Impl::serve_version(const httplib::Request& req, httplib::Respons
         hold_response(req, res);
         return;
     }
+}
+
+void DemoSite::Impl::serve_download(std::string_view name, httplib::Response& res) {
+    const auto body = valid_download_name(name) ? read_file(root / kDownloadSource) : std::nullopt;
+    if (!body) {
+        res.status = 404;
+        res.set_content(pages::not_found(std::string(kDownloadPrefix) + std::string(name)), kHtml);
+        return;
+    }
+    // A file to keep, not a page to show, whatever the browser makes of its type.
+    res.set_header("Content-Disposition", "attachment; filename=\"" + std::string(name) + "\"");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(*body, "video/webm");
 }
 
 void DemoSite::Impl::hold_response(const httplib::Request& req, httplib::Response& res) {

@@ -179,6 +179,10 @@ std::string detail_path(const Film& film) {
     return "/zvrom/detail/" + std::to_string(film.id) + ".html";
 }
 
+std::string download_path(const Film& film) {
+    return "/zvrom/download/zolvue-" + std::to_string(film.id) + ".webm";
+}
+
 std::string listing_path(const Category& category) {
     return "/zvrom/" + category.code + ".html";
 }
@@ -253,6 +257,7 @@ std::string player(const Film& film) {
     main += "<a class=\"btn\" id=\"detail-link\" href=\"" + detail_path(film) + "\" target=\"_blank\">影片详情</a>";
     main += "<button type=\"button\" class=\"btn\" id=\"popup\" onclick=\"window.open('" + detail_path(film) +
             "', 'zolvue_detail', 'width=560,height=480')\">弹出简介</button>";
+    main += "<a class=\"btn\" id=\"download-film\" href=\"" + download_path(film) + "\">下载本片</a>";
     main += "</div>\n</section>\n<section class=\"about\"><h1>" + title + "</h1><p class=\"meta\">" +
             std::to_string(film.year) + " · " + cat_name + "</p><p>" + html_escape(film.description) +
             "</p></section>\n";

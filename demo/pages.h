@@ -17,6 +17,8 @@ std::string html_escape(std::string_view text);
 
 std::string player_path(const Film& film);
 std::string detail_path(const Film& film);
+// Where the film's file is offered for download.
+std::string download_path(const Film& film);
 std::string listing_path(const Category& category);
 
 std::string home();

@@ -202,7 +202,33 @@ TEST_F(DemoSiteTest, PlayerPageHasVideoFullscreenFavouriteAndNewWindows) {
     EXPECT_TRUE(contains(body, "window.open('/zvrom/detail/104.html'"));
     EXPECT_TRUE(contains(body, "id=\"fav-toggle\" data-fav-id=\"104\""));
     EXPECT_TRUE(contains(body, "加入收藏"));
+    EXPECT_TRUE(contains(body, "id=\"download-film\" href=\"/zvrom/download/zolvue-104.webm\""));
     EXPECT_TRUE(contains(body, "src=\"/static/zolvue.js\""));
+}
+
+TEST_F(DemoSiteTest, DownloadsAreAttachmentsOfTheDemoVideoUnderTheNameAskedFor) {
+    auto video = get("/static/media/demo.webm");
+    ASSERT_TRUE(video);
+    for (const std::string name : {"zolvue-101.webm", "notes_2.txt", "A-b.c"}) {
+        SCOPED_TRACE(name);
+        auto res = get("/zvrom/download/" + name);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Disposition"), "attachment; filename=\"" + name + "\"");
+        EXPECT_EQ(res->get_header_value("Content-Type"), "video/webm");
+        EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");
+        EXPECT_EQ(res->body, video->body);
+    }
+    EXPECT_EQ(site_.hits("/zvrom/download/zolvue-101.webm"), 1u);
+
+    for (const std::string& path : std::vector<std::string>{"/zvrom/download/", "/zvrom/download/.hidden", "/zvrom/download/a%20b.webm", "/zvrom/download/a%2Fb.webm",
+                                   "/zvrom/download/%E5%BD%B1.webm", "/zvrom/download/../zvplay.html", "/zvrom/download/" + std::string(101, 'a')}) {
+        SCOPED_TRACE(path);
+        auto res = get(path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 404);
+        EXPECT_FALSE(res->has_header("Content-Disposition"));
+    }
 }
 
 TEST_F(DemoSiteTest, TelevisionPlaysTheDemoVideo) {
