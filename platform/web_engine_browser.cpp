@@ -80,7 +80,15 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
       markup_ = core::NormalizeRootMarkup(result.toString().toStdString());
     else
       markup_.reset();
-    emit DocumentComplete();
+    // The answer comes inside one of the engine's own tasks, which runs no other engine work
+    // until it returns; a handler that opens a modal box there (the first run's note) would
+    // stall every page. So the event goes out from the application's event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+          if (generation == loadGeneration_) emit DocumentComplete();
+        },
+        Qt::QueuedConnection);
   });
 }
 

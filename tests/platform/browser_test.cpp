@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -78,6 +79,26 @@ class BrowserTest : public testing::Test {
 };
 
 WebEngine* BrowserTest::engine = nullptr;
+
+// The first run's note is a modal box opened from the version page's DocumentComplete; pages
+// must go on loading under it.
+TEST_F(BrowserTest, AModalLoopOpenedOnDocumentCompleteLetsOtherPagesLoad) {
+  QWidget other;
+  WebEngineBrowser second(*engine, &other);
+  QSignalSpy secondComplete(&second, &Browser::DocumentComplete);
+  bool loadedUnderTheLoop = false;
+  QObject::connect(browser.get(), &Browser::DocumentComplete, browser.get(), [&] {
+    second.Navigate(server.Url(QStringLiteral("/zvrom/zvplay.html")));
+    QEventLoop modal;
+    QObject::connect(&second, &Browser::DocumentComplete, &modal, &QEventLoop::quit);
+    QTimer::singleShot(20000, &modal, &QEventLoop::quit);
+    modal.exec();
+    loadedUnderTheLoop = secondComplete.count() > 0;
+  });
+  ASSERT_TRUE(Load(server.Url(QStringLiteral("/zvpcs.asp"))));
+  EXPECT_TRUE(loadedUnderTheLoop);
+  EXPECT_EQ(server.Site().hits("/zvrom/zvplay.html"), 1u);
+}
 
 TEST_F(BrowserTest, EventsArriveAfterTheCallInOrder) {
   QStringList events;
