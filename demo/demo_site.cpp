@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -172,6 +173,8 @@ struct DemoSite::Impl {
     void serve_control(const httplib::Request& req, httplib::Response& res);
     void serve_version(const httplib::Request& req, httplib::Response& res);
     void serve_download(std::string_view name, httplib::Response& res);
+    // Returns false when the server stops first.
+    bool wait_while_downloads_held();
     void hold_response(const httplib::Request& req, httplib::Response& res);
     void wait_while_held(int fd);
     void count(const httplib::Request& req);
@@ -191,6 +194,7 @@ struct DemoSite::Impl {
     mutable std::mutex mutex;  // guards everything below
     std::condition_variable released;
     bool stopping = false;
+    bool downloads_held = false;
     VersionState state = VersionState::Current;
     std::map<std::string, std::uint64_t, std::less<>> hits;
     std::map<std::string, std::vector<std::string>, std::less<>> cookies;
@@ -356,6 +360,24 @@ void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Respons
         res.set_content(lines, kText);
         return;
     }
+    if (req.path == "/_demo/downloads") {
+        if (req.has_param("hold")) {
+            const std::string hold = req.get_param_value("hold");
+            if (hold != "0" && hold != "1") {
+                res.status = 400;
+                res.set_content("hold is 0 or 1\n", kText);
+                return;
+            }
+            {
+                std::lock_guard lock(mutex);
+                downloads_held = hold == "1";
+            }
+            released.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        res.set_content(std::string("hold=") + (downloads_held ? "1" : "0") + "\n", kText);
+        return;
+    }
     if (req.path == "/_demo/state") {
         if (req.has_param("version")) {
             const auto wanted = parse_version_state(req.get_param_value("version"));
@@ -415,7 +437,23 @@ void DemoSite::Impl::serve_download(std::string_view name, httplib::Response& re
     // A file to keep, not a page to show, whatever the browser makes of its type.
     res.set_header("Content-Disposition", "attachment; filename=\"" + std::string(name) + "\"");
     res.set_header("Cache-Control", "no-store");
-    res.set_content(*body, "video/webm");
+    auto file = std::make_shared<const std::string>(std::move(*body));
+    res.set_content_provider(file->size(), "video/webm", [this, file](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        const std::size_t half = file->size() / 2;
+        if (offset < half) {
+            return sink.write(file->data() + offset, half - offset);
+        }
+        if (!wait_while_downloads_held()) {
+            return false;
+        }
+        return sink.write(file->data() + offset, file->size() - offset);
+    });
+}
+
+bool DemoSite::Impl::wait_while_downloads_held() {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [this] { return stopping || !downloads_held; });
+    return !stopping;
 }
 
 void DemoSite::Impl::hold_response(const httplib::Request& req, httplib::Response& res) {
@@ -545,6 +583,14 @@ bool DemoSite::running() const {
 void DemoSite::set_version_state(VersionState state) {
     std::lock_guard lock(impl_->mutex);
     impl_->state = state;
+}
+
+void DemoSite::hold_downloads(bool held) {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->downloads_held = held;
+    }
+    impl_->released.notify_all();
 }
 
 VersionState DemoSite::version_state() const {

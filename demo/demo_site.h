@@ -80,6 +80,10 @@ public:
     void set_version_state(VersionState state);
     VersionState version_state() const;
 
+    // While held, a download sends the first half of its file and then waits
+    // to be let go (or for stop), so that a client can be seen part way.
+    void hold_downloads(bool held);
+
     // Requests received for exactly this path (no query), except /_demo/ ones.
     std::uint64_t hits(const std::string& path) const;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -229,6 +230,37 @@ TEST_F(DemoSiteTest, DownloadsAreAttachmentsOfTheDemoVideoUnderTheNameAskedFor) 
         EXPECT_EQ(res->status, 404);
         EXPECT_FALSE(res->has_header("Content-Disposition"));
     }
+}
+
+TEST_F(DemoSiteTest, AHeldDownloadStopsHalfWayUntilLetGo) {
+    const auto size = get("/static/media/demo.webm")->body.size();
+    site_.hold_downloads(true);
+    std::atomic<std::size_t> received{0};
+    auto download = std::async(std::launch::async, [&] {
+        auto cli = client(30s);
+        return cli.Get("/zvrom/download/held.webm", [&](const char*, std::size_t length) {
+            received += length;
+            return true;
+        });
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (received < size / 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(received.load(), size / 2);
+    EXPECT_EQ(download.wait_for(0s), std::future_status::timeout) << "the download did not wait";
+
+    site_.hold_downloads(false);
+    auto res = download.get();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(received.load(), size);
+
+    // The same through the control endpoint.
+    EXPECT_EQ(get("/_demo/downloads?hold=1")->body, "hold=1\n");
+    EXPECT_EQ(get("/_demo/downloads")->body, "hold=1\n");
+    EXPECT_EQ(get("/_demo/downloads?hold=0")->body, "hold=0\n");
+    EXPECT_EQ(get("/_demo/downloads?hold=yes")->status, 400);
 }
 
 TEST_F(DemoSiteTest, TelevisionPlaysTheDemoVideo) {
