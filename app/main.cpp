@@ -7,6 +7,7 @@
 
 #include "assets/pictures.h"
 #include "core/page_table.h"
+#include "platform/download_saver.h"
 #include "platform/qt_desktop.h"
 #include "platform/single_instance.h"
 #include "platform/termination.h"
@@ -64,6 +65,8 @@ int main(int argc, char* argv[]) {
   // The engine is made first so that it is destroyed last, after every page of every window.
   zolvue::platform::WebEngine engine;
   zolvue::platform::QtDesktop desktop;
+  // What a page offers for download is kept in the user's download folder, never opened.
+  zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
   instance.OnBringForward([&program] { program.BringForward(); });
   zolvue::platform::QuitOnTerminationRequest([&desktop] { desktop.QuitNow(); });

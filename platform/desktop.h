@@ -21,8 +21,15 @@ class Desktop {
   virtual ~Desktop() = default;
 
   // Adds the notification-area icon with the window icon and the fixed tooltip. Called once; the
-  // icon is never changed or removed.
+  // icon is never changed or removed, and its tooltip changes only while a download runs.
   virtual void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) = 0;
+
+  // Work under way, told in the tray icon's tooltip after the program's name ("正在下载 name
+  // 42%"); empty puts the fixed tooltip back. Nothing shows before the icon is added.
+  virtual void ShowTrayStatus(const QString& status) = 0;
+  // A short message from the tray icon (a balloon where the desktop has them), for news the
+  // user need not answer, such as a download that ended.
+  virtual void ShowTrayMessage(const QString& title, const QString& text) = 0;
 
   // The caption the taskbar and task switcher show for a window without a title bar.
   virtual void SetTaskbarCaption(QWidget* window, const QString& caption) = 0;

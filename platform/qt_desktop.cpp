@@ -30,6 +30,7 @@ namespace zolvue::platform {
 namespace {
 
 const QString kTrayTooltip = QStringLiteral(u"Zolvue-千万高清大片任您点");
+const QString kTrayStatusPrefix = QStringLiteral("Zolvue - ");
 const QString kBoxCaption = QStringLiteral("Zolvue");
 
 struct BoxButton {
@@ -172,6 +173,14 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) {
                      onEvent(static_cast<float>(message) * core::kTwipsPerPixel);
                    });
   tray_->show();
+}
+
+void QtDesktop::ShowTrayStatus(const QString& status) {
+  if (tray_) tray_->setToolTip(status.isEmpty() ? kTrayTooltip : kTrayStatusPrefix + status);
+}
+
+void QtDesktop::ShowTrayMessage(const QString& title, const QString& text) {
+  if (tray_) tray_->showMessage(title, text, QSystemTrayIcon::Information);
 }
 
 void QtDesktop::SetTaskbarCaption(QWidget* window, const QString& caption) {

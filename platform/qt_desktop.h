@@ -32,6 +32,8 @@ class QtDesktop final : public Desktop {
   QtDesktop& operator=(const QtDesktop&) = delete;
 
   void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) override;
+  void ShowTrayStatus(const QString& status) override;
+  void ShowTrayMessage(const QString& title, const QString& text) override;
   void SetTaskbarCaption(QWidget* window, const QString& caption) override;
   void DragMove(QWidget* window) override;
   void LaunchExternal(const QString& address) override;

@@ -12,6 +12,10 @@ class RecordingDesktop : public platform::Desktop {
   explicit RecordingDesktop(std::filesystem::path appDir = {}) : appDir_(std::move(appDir)) {}
 
   void AddTrayIcon(QWidget*, FormMouseMove onEvent) override;
+  void ShowTrayStatus(const QString& status) override { calls.append(QStringLiteral("TrayStatus ") + status); }
+  void ShowTrayMessage(const QString& title, const QString& text) override {
+    calls.append(QStringLiteral("TrayMessage ") + title + QStringLiteral(": ") + text);
+  }
   void SetTaskbarCaption(QWidget*, const QString& caption) override { calls.append(QStringLiteral("Caption ") + caption); }
   void DragMove(QWidget*) override { calls.append(QStringLiteral("DragMove")); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }

@@ -41,6 +41,8 @@ class TestDesktop : public platform::Desktop {
   explicit TestDesktop(std::filesystem::path appDir) : appDir_(std::move(appDir)) {}
 
   void AddTrayIcon(QWidget*, FormMouseMove) override {}
+  void ShowTrayStatus(const QString&) override {}
+  void ShowTrayMessage(const QString&, const QString&) override {}
   void SetTaskbarCaption(QWidget* window, const QString& caption) override { real_.SetTaskbarCaption(window, caption); }
   void DragMove(QWidget* window) override {
     ++drags;
