@@ -1,0 +1,200 @@
+// Files the service's pages offer, saved through the real engine from the main window into a
+// download folder of the test's own, with the desktop told how far they came and where they went.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/page_table.h"
+#include "platform/download_saver.h"
+#include "platform/web_engine.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/recording_desktop.h"
+#include "tests/support/wait.h"
+#include "windows/program.h"
+
+namespace zolvue::windows {
+namespace {
+
+using testing_support::DemoServer;
+using testing_support::RecordingDesktop;
+using testing_support::WaitUntil;
+
+const QString kPlayer = QStringLiteral("/zvrom/play/101.html");
+const QString kOffered = QStringLiteral("zolvue-101.webm");
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+QByteArray DemoVideo() { return Contents(QString::fromStdString((demo::DemoSite::default_root() / "media/demo.webm").string())); }
+
+class DownloadsTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine = new platform::WebEngine(QStringLiteral("downloads-test")); }
+  static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
+
+  void SetUp() override {
+    desktop.WriteTipFile("on\r\n");
+    SaveInto(Folder());
+    program = std::make_unique<Program>(desktop, *engine, core::PageTable(server.Root().toStdString()), Program::Options{});
+    program->Start();
+    ASSERT_TRUE(WaitUntil([&] { return program->Main().isVisible(); }));
+    program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(kPlayer));
+    ASSERT_TRUE(WaitUntil([&] { return View().url().path() == kPlayer && !program->Main().Controls().Visible("Frame1"); }));
+  }
+  void TearDown() override {
+    program.reset();
+    saver.reset();
+  }
+
+  QString Folder() const { return home.filePath(QStringLiteral("Downloads")); }
+  void SaveInto(const QString& folder) { saver = std::make_unique<platform::DownloadSaver>(*engine->Profile(), desktop, folder); }
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(program->Main().Controls().Widget("WebBrowser1")); }
+
+  QVariant RunScript(const QString& script) {
+    QVariant result;
+    bool done = false;
+    View().page()->runJavaScript(script, [&](const QVariant& value) {
+      result = value;
+      done = true;
+    });
+    WaitUntil([&] { return done; });
+    return result;
+  }
+
+  // A person's click on the player's download link.
+  void ClickDownloadLink() {
+    const auto box = RunScript(QStringLiteral("(() => { const link = document.getElementById('download-film');"
+                                              " link.scrollIntoView({block: 'center'}); const r = link.getBoundingClientRect();"
+                                              " return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                         .toList();
+    ASSERT_EQ(box.size(), 2);
+    QTest::mouseClick(View().focusProxy(), Qt::LeftButton, {}, QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+  }
+
+  QStringList Messages() const { return desktop.calls.filter(QRegularExpression(QStringLiteral("^TrayMessage "))); }
+  QStringList Statuses() const { return desktop.calls.filter(QRegularExpression(QStringLiteral("^TrayStatus "))); }
+  QStringList Saved() const { return QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+  static platform::WebEngine* engine;
+  DemoServer server;
+  QTemporaryDir home;
+  RecordingDesktop desktop{home.path().toStdString()};
+  std::unique_ptr<platform::DownloadSaver> saver;
+  std::unique_ptr<Program> program;
+};
+
+platform::WebEngine* DownloadsTest::engine = nullptr;
+
+TEST_F(DownloadsTest, AFileOfferedTwiceIsSavedTwiceWithoutReplacingTheFirstAndTheTrayTellsHowItGoes) {
+  const QByteArray video = DemoVideo();
+  ASSERT_GT(video.size(), 10000);
+  for (const QString& name : {kOffered, QStringLiteral("zolvue-101 (1).webm")}) {
+    SCOPED_TRACE(name.toStdString());
+    desktop.calls.clear();
+    ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+    ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
+
+    const QString path = QDir(Folder()).filePath(name);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + path});
+    EXPECT_EQ(Contents(path), video);
+    // While it runs the tooltip names the file and how far it has come, and gets its own words
+    // back before the message comes.
+    const QStringList statuses = Statuses();
+    ASSERT_GE(statuses.size(), 2) << desktop.calls.join('\n').toStdString();
+    const QRegularExpression running(QStringLiteral(u"^TrayStatus 正在下载 ") + QRegularExpression::escape(name) + QStringLiteral("( \\d{1,3}%)?$"));
+    for (qsizetype i = 0; i + 1 < statuses.size(); ++i) EXPECT_TRUE(running.match(statuses[i]).hasMatch()) << statuses[i].toStdString();
+    EXPECT_EQ(statuses.back(), QStringLiteral("TrayStatus "));
+    EXPECT_LT(desktop.calls.lastIndexOf(statuses.back()), desktop.calls.indexOf(Messages().front()));
+  }
+  EXPECT_EQ(Saved(), (QStringList{QStringLiteral("zolvue-101 (1).webm"), kOffered})) << "nothing else, half-written or hidden, is left";
+  EXPECT_EQ(server.Site().hits("/zvrom/download/zolvue-101.webm"), 2u);
+  EXPECT_EQ(View().url().path(), kPlayer) << "the page stays where it was";
+  EXPECT_EQ(desktop.calls.filter(QStringLiteral("Launch")), QStringList{}) << "nothing saved is opened";
+}
+
+TEST_F(DownloadsTest, AFileAlreadyThereIsNeverReplaced) {
+  ASSERT_TRUE(QDir().mkpath(Folder()));
+  for (const QString& existing : {kOffered, QStringLiteral("zolvue-101 (1).webm")}) {
+    QFile file(QDir(Folder()).filePath(existing));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's own " + existing.toUtf8());
+  }
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); }));
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + QDir(Folder()).filePath(QStringLiteral("zolvue-101 (2).webm"))});
+  EXPECT_EQ(Contents(QDir(Folder()).filePath(kOffered)), "the user's own " + kOffered.toUtf8());
+  EXPECT_EQ(Contents(QDir(Folder()).filePath(QStringLiteral("zolvue-101 (1).webm"))), QByteArray("the user's own zolvue-101 (1).webm"));
+  EXPECT_EQ(Contents(QDir(Folder()).filePath(QStringLiteral("zolvue-101 (2).webm"))), DemoVideo());
+}
+
+TEST_F(DownloadsTest, TheTooltipTellsHowFarADownloadHasCome) {
+  server.Site().hold_downloads(true);
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  // The service sends half and waits.
+  const QRegularExpression partWay(QStringLiteral(u"^TrayStatus 正在下载 zolvue-101\\.webm ([1-9]|[1-9]\\d)%$"));
+  ASSERT_TRUE(WaitUntil([&] { return !Statuses().filter(partWay).isEmpty(); })) << desktop.calls.join('\n').toStdString();
+  EXPECT_EQ(Messages(), QStringList{});
+  server.Site().hold_downloads(false);
+  ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); }));
+  EXPECT_EQ(Statuses().back(), QStringLiteral("TrayStatus "));
+  EXPECT_EQ(Contents(QDir(Folder()).filePath(kOffered)), DemoVideo());
+}
+
+TEST_F(DownloadsTest, DownloadsUnderWayAtOnceTakeANameEachAndAreToldTogether) {
+  server.Site().hold_downloads(true);
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  ASSERT_TRUE(WaitUntil([&] { return Statuses().size() >= 1; }));
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  // The second is named while the first is still being written.
+  const QRegularExpression both(QStringLiteral(u"^TrayStatus 正在下载 2 个文件( \\d{1,2}%)?$"));
+  ASSERT_TRUE(WaitUntil([&] { return !Statuses().filter(both).isEmpty(); })) << desktop.calls.join('\n').toStdString();
+  server.Site().hold_downloads(false);
+  ASSERT_TRUE(WaitUntil([&] { return Messages().size() == 2; })) << desktop.calls.join('\n').toStdString();
+  EXPECT_EQ(Saved(), (QStringList{QStringLiteral("zolvue-101 (1).webm"), kOffered}));
+  for (const QString& name : Saved()) EXPECT_EQ(Contents(QDir(Folder()).filePath(name)), DemoVideo()) << name.toStdString();
+  EXPECT_EQ(Statuses().back(), QStringLiteral("TrayStatus "));
+}
+
+TEST_F(DownloadsTest, AFolderThatCannotBeMadeIsReportedAndNothingIsSaved) {
+  const QString blocked = home.filePath(QStringLiteral("blocked"));
+  QFile file(blocked);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  const QString folder = QDir(blocked).filePath(QStringLiteral("Downloads"));
+  SaveInto(folder);
+  desktop.calls.clear();
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); }));
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载失败: zolvue-101.webm：无法创建下载文件夹 ") + folder});
+  EXPECT_EQ(Statuses(), QStringList{}) << "the tooltip never changed";
+  EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(DownloadFolder, TheDesktopsDownloadFolder) {
+  // The test main gives every run a configuration folder of its own.
+  const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+  ASSERT_FALSE(config.isEmpty());
+  QTemporaryDir films;
+  ASSERT_TRUE(QDir().mkpath(config));
+  QFile dirs(QDir(config).filePath(QStringLiteral("user-dirs.dirs")));
+  ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+  dirs.write("XDG_DOWNLOAD_DIR=\"" + films.path().toUtf8() + "\"\n");
+  dirs.close();
+  EXPECT_EQ(platform::DefaultDownloadFolder(), films.path());
+  dirs.remove();
+  EXPECT_EQ(platform::DefaultDownloadFolder(), QDir::home().filePath(QStringLiteral("Downloads")));
+}
+
+}  // namespace
+}  // namespace zolvue::windows
