@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "demo_site.h"
@@ -647,6 +648,88 @@ TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
     program_->Signal(SIGTERM);
     EXPECT_EQ(ProgramExit(), 0);
   }
+}
+
+// A category button of the main window's bar, in the window's pixels.
+Rect CategoryButton(int leftTwips) { return Twips(leftTwips, 1200, 750, 390); }
+
+TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage) {
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram());
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  ASSERT_TRUE(WaitForPage(*main));
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == main->id; }));
+  const Rect page = {main->place.x, main->place.y + 104, kMainWidth, 520};
+  const auto awayFromThePage = [&] { desk_->MoveTo(main->place.x + kTitleBackgroundX, main->place.y + kTitleBackgroundY); };
+  // The page as it stands once it has settled: two grabs in a row alike.
+  const auto settled = [&]() -> std::optional<Pixels> {
+    std::optional<Pixels> last, now;
+    WaitUntil([&] {
+      last = std::exchange(now, desk_->Grab(page));
+      return last && now && last->rgb == now->rgb && !now->All(Black);
+    });
+    return now;
+  };
+  const auto showsAgain = [&](const std::optional<Pixels>& wanted) {
+    return WaitUntil([&] {
+      const auto now = desk_->Grab(page);
+      return now && wanted && now->rgb == wanted->rgb;
+    });
+  };
+
+  ClickOn(*main, CategoryButton(1560));
+  ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty01.html") == 1; }));
+  awayFromThePage();
+  const auto first = settled();
+  ClickOn(*main, CategoryButton(2400));
+  ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty02.html") == 1; }));
+  awayFromThePage();
+  const auto second = settled();
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(first->rgb, second->rgb) << "the two listings look alike";
+
+  desk_->Key("F5");
+  EXPECT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty02.html") == 2; })) << "F5 did not reload";
+  desk_->Key("alt+Left");
+  EXPECT_TRUE(showsAgain(first)) << "Alt+Left did not go back";
+  desk_->Key("alt+Right");
+  EXPECT_TRUE(showsAgain(second)) << "Alt+Right did not go forward";
+
+  // The side buttons over the page, and over the title bar.
+  const auto sideButton = [&](int x, int y, int button) {
+    desk_->Click(x, y, button);
+    awayFromThePage();
+  };
+  sideButton(page.CentreX(), page.CentreY(), 8);
+  EXPECT_TRUE(showsAgain(first)) << "the back button over the page did not go back";
+  sideButton(page.CentreX(), page.CentreY(), 9);
+  EXPECT_TRUE(showsAgain(second)) << "the forward button over the page did not go forward";
+  sideButton(main->place.x + kTitleBackgroundX, main->place.y + kTitleBackgroundY, 8);
+  EXPECT_TRUE(showsAgain(first)) << "the back button over the title bar did not go back";
+  EXPECT_EQ(Windows().front().place, main->place) << "the press moved the window";
+  sideButton(main->place.x + kTitleBackgroundX, main->place.y + kTitleBackgroundY, 9);
+  EXPECT_TRUE(showsAgain(second));
+
+  // Zoom, as the keys are typed on a common keyboard: plus is Shift with the equals key. The
+  // page is zoomed, not loaded again.
+  const auto loads = site_.hits("/zvrom/ty02.html");
+  const struct {
+    const char* keys;
+    bool unzoomed;
+  } zooms[] = {{"ctrl+plus", false}, {"ctrl+minus", true}, {"ctrl+equal", false}, {"ctrl+0", true}, {"ctrl+minus", false}, {"ctrl+0", true}};
+  for (const auto& z : zooms) {
+    desk_->Key(z.keys);
+    if (z.unzoomed) {
+      EXPECT_TRUE(showsAgain(second)) << z.keys;
+    } else {
+      EXPECT_TRUE(WaitUntil([&] {
+        const auto now = settled();
+        return now && now->rgb != second->rgb;
+      })) << z.keys << " did not zoom";
+    }
+  }
+  EXPECT_EQ(site_.hits("/zvrom/ty02.html"), loads);
 }
 
 }  // namespace
