@@ -18,8 +18,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <httplib.h>
 
 #include "demo_site.h"
 #include "tests/journeys/desk.h"
@@ -152,15 +155,15 @@ class Journey : public ::testing::Test {
   std::string SiteRoot() const { return "http://127.0.0.1:" + std::to_string(site_.port()); }
 
   // Starts the program as the user's desktop would, against the demo service.
-  void StartProgram() {
+  void StartProgram(const std::string& siteRoot = {}) {
     program_.reset();
-    auto program = StartAnother();
+    auto program = StartAnother(siteRoot);
     ASSERT_TRUE(program) << "the program did not start";
     program_.emplace(std::move(*program));
   }
 
   // Starts the program once more, in the same session and home, beside the one already running.
-  std::optional<ChildProcess> StartAnother() {
+  std::optional<ChildProcess> StartAnother(const std::string& siteRoot = {}) {
     const std::string home = (root_ / "home").string();
     std::vector<std::string> env = {
         "DISPLAY=" + session_->Display(),
@@ -181,7 +184,7 @@ class Journey : public ::testing::Test {
     };
     if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     return ChildProcess::Start(
-        {.argv = {(root_ / "app/zolvue").string(), "--site-root", SiteRoot()}, .environment = env, .outputFile = (root_ / "program.log").string()});
+        {.argv = {(root_ / "app/zolvue").string(), "--site-root", siteRoot.empty() ? SiteRoot() : siteRoot}, .environment = env, .outputFile = (root_ / "program.log").string()});
   }
 
   // Waits for the running program to end by itself; its exit code.
@@ -730,6 +733,55 @@ TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage
     }
   }
   EXPECT_EQ(site_.hits("/zvrom/ty02.html"), loads);
+}
+
+TEST_F(Journey, AFileAPageOffersIsSavedInTheDesktopsDownloadFolderAndTheTraySaysSo) {
+  // The desktop names its download folder; Qt reads it from the user's settings.
+  const fs::path downloads = root_ / "home" / "影片下载";
+  std::ofstream(root_ / "home/.config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/影片下载\"\n";
+  // A service of the test's own whose lobby is a file to keep: the first page the main window
+  // opens is a download.
+  const std::string offered = "左悦 lobby.txt";
+  const std::string contents = "kept, never opened\n";
+  httplib::Server service;
+  service.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  });
+  service.Get("/zvtj.html", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html><body></body></html>", "text/html"); });
+  service.Get("/zvrom/zvplay.html", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Disposition", "attachment; filename*=UTF-8''%E5%B7%A6%E6%82%A6%20lobby.txt");
+    res.set_content(contents, "text/plain");
+  });
+  const int port = service.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { service.listen_after_bind(); });
+  struct StopService {
+    httplib::Server& service;
+    std::thread& serving;
+    ~StopService() {
+      service.stop();
+      serving.join();
+    }
+  } stop{service, serving};
+
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram("http://127.0.0.1:" + std::to_string(port)));
+  ASSERT_TRUE(WaitForWindow(kMainWidth, kMainHeight));
+  const auto icon = WaitForTrayIcon();
+  ASSERT_TRUE(icon);
+  EXPECT_TRUE(WaitUntil([&] { return Read(downloads / offered) == contents; })) << "nothing saved in " << downloads;
+  // The message comes from the notification area: a balloon right by the icon.
+  const auto byTheIcon = [&](const Window& w) {
+    return w.Is("TOOLTIP") && std::abs(w.place.CentreX() - icon->CentreX()) < w.place.width && w.place.y < icon->y + icon->height + 40;
+  };
+  EXPECT_TRUE(WaitUntil([&] {
+    const auto windows = Look();
+    return std::any_of(windows.begin(), windows.end(), byTheIcon);
+  })) << Describe(Windows()) << " icon at " << *icon;
+  std::vector<std::string> saved;
+  for (const auto& entry : fs::directory_iterator(downloads)) saved.push_back(entry.path().filename().string());
+  EXPECT_EQ(saved, std::vector<std::string>{offered});
+  EXPECT_TRUE(Opened().empty()) << "the saved file was handed to another program";
 }
 
 }  // namespace
