@@ -572,7 +572,10 @@ TEST_F(MainWindowEndToEndTest, BackRefreshAndForwardActOnThePage) {
   EXPECT_TRUE(Shows(core::paths::kLiveTv));
 }
 
-TEST_F(MainWindowEndToEndTest, RefreshAndBackKeysActWhileThePageHasTheKeyboardAndSwallowsKeys) {
+// Keys reach only the active window; these tests need it to be theirs.
+class MainWindowKeysEndToEndTest : public MainWindowEndToEndTest {};
+
+TEST_F(MainWindowKeysEndToEndTest, RefreshAndBackKeysActWhileThePageHasTheKeyboardAndSwallowsKeys) {
   Click(Main(), "Image43");
   ASSERT_TRUE(Shows(core::paths::kLiveTv));
   Click(Main(), "Label3");
@@ -594,7 +597,7 @@ TEST_F(MainWindowEndToEndTest, RefreshAndBackKeysActWhileThePageHasTheKeyboardAn
   EXPECT_TRUE(Shows(core::paths::kSearch)) << "Alt+Right did not go forward";
 }
 
-TEST_F(MainWindowEndToEndTest, ZoomKeysZoomThePage) {
+TEST_F(MainWindowKeysEndToEndTest, ZoomKeysZoomThePage) {
   Click(Main(), "Label3");
   ASSERT_TRUE(Shows(core::paths::kSearch));
   ASSERT_NO_FATAL_FAILURE(GiveThePageTheKeyboardAndSwallowKeys());
