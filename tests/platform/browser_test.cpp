@@ -253,9 +253,12 @@ TEST_F(BrowserTest, EscapeLeavesFullScreenWithTheKeyboardInAPageThatSwallowsKeys
   ASSERT_NE(page, nullptr);
   page->setFocus();
   ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == page; }));
-  QTest::keyClick(page, Qt::Key_Space);
-  ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.swallowed")).toInt() == 1; }))
-      << "the page in full screen never got a key";
+  // A key pressed before the page in the new window is ready for keys goes nowhere, and nothing
+  // tells when it is; so one is pressed until it arrives.
+  ASSERT_TRUE(WaitUntil([&] {
+    QTest::keyClick(page, Qt::Key_Space);
+    return RunScript(*browser->Page(), QStringLiteral("window.swallowed")).toInt() > 0;
+  })) << "the page in full screen never got a key";
 
   QTest::keyClick(page, Qt::Key_Escape);
   ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));

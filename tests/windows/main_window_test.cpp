@@ -523,8 +523,11 @@ class MainWindowEndToEndTest : public testing::Test {
                                        "document.querySelector('input[name=q]').focus();"
                                        "document.activeElement.name")),
               QVariant(QStringLiteral("q")));
-    QTest::keyClick(&PageWidget(), Qt::Key_A);
-    ASSERT_TRUE(WaitUntil([&] { return RunScript(QStringLiteral("window.swallowed")).toInt() == 1; })) << "the page never got a key";
+    // A key pressed before the page is ready for keys goes nowhere; one is pressed until it arrives.
+    ASSERT_TRUE(WaitUntil([&] {
+      QTest::keyClick(&PageWidget(), Qt::Key_A);
+      return RunScript(QStringLiteral("window.swallowed")).toInt() > 0;
+    })) << "the page never got a key";
     ASSERT_EQ(RunScript(QStringLiteral("document.activeElement.value")), QVariant(QString())) << "the page did not swallow it";
   }
 
