@@ -617,9 +617,12 @@ TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     site_.set_version_state(c.state);
+    const auto earlierChecks = site_.hits("/zvpcs.asp");
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const auto ours = WaitForWindow(c.width, c.height);
     ASSERT_TRUE(ours);
+    // The splash shows before its question reaches the service.
+    ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvpcs.asp") == earlierChecks + 1; }));
     ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == ours->id; }));
 
     // Another program's window over ours, with the keyboard.
