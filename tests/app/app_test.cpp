@@ -126,12 +126,13 @@ TEST(Program, StartsAgainstTheServiceAndEndsCleanlyWhenTheSessionAsks) {
 
 // The program started as a user would, but in its own home and without a screen: these tests
 // look at processes, files and what reaches the service, not at windows.
-std::optional<ChildProcess> StartProgram(const PrivateHome& home, const DemoServer& server, std::vector<std::string> prefix = {}) {
+std::optional<ChildProcess> StartProgram(const PrivateHome& home, const DemoServer& server, std::vector<std::string> prefix = {},
+                                         std::string outputFile = {}) {
   auto argv = std::move(prefix);
   argv.insert(argv.end(), {home.Executable().toStdString(), "--site-root", server.Root().toStdString()});
   auto env = home.Environment();
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  return ChildProcess::Start({.argv = argv, .environment = env});
+  return ChildProcess::Start({.argv = argv, .environment = env, .outputFile = std::move(outputFile)});
 }
 
 // What the service has been asked so far, page by page.
@@ -198,6 +199,34 @@ TEST(SingleInstance, ALockLeftByAKilledProgramNeverBlocksTheNextStart) {
   EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 2u);
   next->Signal(SIGTERM);
   EXPECT_EQ(next->WaitForExit(kStartMs), 0);
+}
+
+TEST(SingleInstance, AStartBesideAProgramThatDoesNotAnswerLeavesItsProfileAlone) {
+  DemoServer server;
+  PrivateHome home;
+  auto frozen = StartProgram(home, server);
+  ASSERT_TRUE(frozen);
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1 && server.Site().hits("/zvtj.html") == 1; }, kStartMs));
+  frozen->Signal(SIGSTOP);
+  const auto before = Requests(server);
+
+  QTemporaryDir output;
+  const QString said = output.filePath(QStringLiteral("later.log"));
+  auto later = StartProgram(home, server, {}, said.toStdString());
+  ASSERT_TRUE(later);
+  // It gives the running program half a minute to answer, then gives up rather than start a
+  // second engine on the same profile.
+  EXPECT_EQ(later->WaitForExit(2 * kStartMs), 1);
+  QFile log(said);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("already running but does not answer"));
+  EXPECT_EQ(Requests(server), before);
+
+  frozen->Signal(SIGCONT);
+  auto next = StartProgram(home, server);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->WaitForExit(kStartMs), 0) << "once it answers again, a start hands over as before";
+  EXPECT_TRUE(frozen->Running());
 }
 
 // The blocked waiters on a file's lock, from the kernel's list of locks.
