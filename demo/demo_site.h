@@ -81,7 +81,7 @@ public:
     VersionState version_state() const;
 
     // While held, a download sends the first half of its file and then waits
-    // to be let go (or for stop), so that a client can be seen part way.
+    // to be let go (or for stop), so that a client can be seen midway.
     void hold_downloads(bool held);
 
     // Requests received for exactly this path (no query), except /_demo/ ones.
