@@ -107,8 +107,12 @@ void SingleInstance::Listen() {
   connect(server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) Answer(socket);
   });
-  // A start that comes while this program ends finds nobody to ask, and waits for the lock.
-  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, server_, &QLocalServer::close);
+  // A start that comes while this program ends finds nobody to ask, and waits for the lock; a
+  // question already taken is left unanswered, as the windows it would show are going.
+  connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+    server_->close();
+    bringForward_ = nullptr;
+  });
 }
 
 void SingleInstance::Answer(QLocalSocket* socket) {
@@ -118,8 +122,8 @@ void SingleInstance::Answer(QLocalSocket* socket) {
       if (socket->bytesAvailable() > kBringForward.size()) socket->abort();
       return;
     }
-    if (socket->readLine() == kBringForward) {
-      if (bringForward_) bringForward_();
+    if (socket->readLine() == kBringForward && bringForward_) {
+      bringForward_();
       socket->write(kDone);
     }
     socket->disconnectFromServer();
