@@ -14,6 +14,7 @@
 #include "platform/web_engine_browser.h"
 #include "platform/web_page.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait.h"
 
@@ -21,20 +22,9 @@ namespace zolvue::platform {
 namespace {
 
 using testing_support::DemoServer;
+using testing_support::RunScript;
 using testing_support::Settle;
 using testing_support::WaitUntil;
-
-// Runs a script in the page's own world and waits for its value.
-QVariant RunScript(QWebEnginePage& page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  page.runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
-  });
-  WaitUntil([&] { return done; }, 10000);
-  return result;
-}
 
 // A real mouse click on an element of the page, so the page sees a user gesture.
 void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector) {

@@ -16,6 +16,7 @@
 #include "platform/download_saver.h"
 #include "platform/web_engine.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
 #include "tests/support/wait.h"
@@ -61,16 +62,7 @@ class DownloadsTest : public testing::Test {
   void SaveInto(const QString& folder) { saver = std::make_unique<platform::DownloadSaver>(*engine->Profile(), desktop, folder); }
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(program->Main().Controls().Widget("WebBrowser1")); }
 
-  QVariant RunScript(const QString& script) {
-    QVariant result;
-    bool done = false;
-    View().page()->runJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    WaitUntil([&] { return done; });
-    return result;
-  }
+  QVariant RunScript(const QString& script) { return testing_support::RunScript(*View().page(), script); }
 
   // A person's click on the player's download link.
   void ClickDownloadLink() {

@@ -16,6 +16,7 @@
 #include "platform/web_engine.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
+#include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
 #include "tests/support/wait.h"
@@ -499,16 +500,7 @@ class MainWindowEndToEndTest : public testing::Test {
   // The widget that takes the page's keys and clicks.
   QWidget& PageWidget() { return *View().focusProxy(); }
 
-  QVariant RunScript(const QString& script) {
-    QVariant result;
-    bool done = false;
-    View().page()->runJavaScript(script, [&](const QVariant& value) {
-      result = value;
-      done = true;
-    });
-    WaitUntil([&] { return done; });
-    return result;
-  }
+  QVariant RunScript(const QString& script) { return testing_support::RunScript(*View().page(), script); }
 
   // Gives the page the keyboard, with the search box focused, and makes it swallow every key it
   // is given; checks that it does get ordinary keys.
