@@ -29,5 +29,7 @@ bash scripts/build.sh "${options[@]}"
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
 cd "$ZOLVUE_BUILD_DIR"
-# The desktop tests need an X server for the tray; Xvfb gives every run its own.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 300 "${ctest_options[@]}" "$@"
+# The desktop tests need an X server for the tray; Xvfb gives every run its own. Without
+# -noreset the server resets whenever its last client leaves, and a test that connects just then
+# is turned away.
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure --timeout 300 "${ctest_options[@]}" "$@"
