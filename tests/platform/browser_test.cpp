@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -286,8 +287,10 @@ TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
     browser.Navigate(page);
     return WaitUntil([&] { return complete.count() > 0; });
   };
+  QString storagePath;
   {
     WebEngine engine(storage);
+    storagePath = engine.Profile()->persistentStoragePath();
     WebEngineBrowser browser(engine, &window);
     ASSERT_TRUE(load(browser));
     RunScript(*browser.Page(), QStringLiteral("document.cookie = 'login=alice; max-age=86400; path=/';"
@@ -295,6 +298,14 @@ TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
                                               "localStorage.setItem('zolvue.test', 'kept');"));
     ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser.Page(), QStringLiteral("document.cookie")).toString().contains("session=42"); }));
   }
+  // The engine writes its cookie database on its own thread as the profile goes; a restart inside
+  // one process must wait for that write, as a new process does by starting later.
+  ASSERT_TRUE(WaitUntil([&] {
+    QFile database(storagePath + QStringLiteral("/Cookies"));
+    // An emptied journal means the last transaction is in the database itself.
+    return QFile(storagePath + QStringLiteral("/Cookies-journal")).size() == 0 && database.open(QIODevice::ReadOnly) &&
+           database.readAll().contains("alice");
+  })) << "the cookies never reached " << storagePath.toStdString();
   WebEngine engine(storage);
   WebEngineBrowser browser(engine, &window);
   ASSERT_TRUE(load(browser));
