@@ -99,7 +99,7 @@ void Form1::Bind() {
     skin_.On(highlight.under, Event::MouseMove, [this, lit = highlight.lit](const MouseArgs&) { skin_.SetVisible(lit, true); });
 
   // The loading overlay covers the browser while a page downloads.
-  auto& browser = skin_.BrowserControl("WebBrowser1");
+  auto& browser = Page();
   connect(&browser, &platform::Browser::DownloadBegin, this, [this] { skin_.SetVisible("Frame1", true); });
   connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible("Frame1", false); });
 
@@ -130,7 +130,7 @@ void Form1::BindBrowserHabits() {
 }
 
 void Form1::Load() {
-  skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.Lobby()));
+  Page().Navigate(QString::fromStdString(pages_.Lobby()));
   core::StretchToFormWidth(geometry_);
   core::CenterOnScreen(geometry_.form, desktop_.ScreenSizeTwips());
   ApplyLayout();
@@ -140,24 +140,24 @@ void Form1::Load() {
   desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); });
 }
 
-void Form1::Navigate(std::string_view path) { skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.Address(path))); }
+platform::Browser& Form1::Page() const { return skin_.BrowserControl("WebBrowser1"); }
+
+void Form1::Navigate(std::string_view path) { Page().Navigate(QString::fromStdString(pages_.Address(path))); }
 
 // With nowhere to go the browser does nothing, which is all the user needs to see.
-void Form1::GoBack() { skin_.BrowserControl("WebBrowser1").GoBack(); }
-void Form1::GoForward() { skin_.BrowserControl("WebBrowser1").GoForward(); }
-void Form1::Refresh() { skin_.BrowserControl("WebBrowser1").Refresh(); }
+void Form1::GoBack() { Page().GoBack(); }
+void Form1::GoForward() { Page().GoForward(); }
+void Form1::Refresh() { Page().Refresh(); }
 
 void Form1::ZoomIn() {
-  auto& browser = skin_.BrowserControl("WebBrowser1");
-  browser.SetZoomFactor(core::ZoomedIn(browser.ZoomFactor()));
+  Page().SetZoomFactor(core::ZoomedIn(Page().ZoomFactor()));
 }
 
 void Form1::ZoomOut() {
-  auto& browser = skin_.BrowserControl("WebBrowser1");
-  browser.SetZoomFactor(core::ZoomedOut(browser.ZoomFactor()));
+  Page().SetZoomFactor(core::ZoomedOut(Page().ZoomFactor()));
 }
 
-void Form1::ResetZoom() { skin_.BrowserControl("WebBrowser1").SetZoomFactor(core::kUnzoomed); }
+void Form1::ResetZoom() { Page().SetZoomFactor(core::kUnzoomed); }
 
 // Each mode is entered only from the other, so a double-click that raced a layout change can
 // never enter and leave in one go.

@@ -11,6 +11,7 @@ namespace zolvue::core {
 class PageTable;
 }
 namespace zolvue::platform {
+class Browser;
 class BrowserFactory;
 class Desktop;
 }  // namespace zolvue::platform
@@ -38,6 +39,7 @@ class Form1 : public SkinnedWindow {
  private:
   void Bind();
   void BindBrowserHabits();
+  platform::Browser& Page() const;  // WebBrowser1, where every page command acts
   void Navigate(std::string_view path);
   void GoBack();
   void Refresh();
