@@ -12,13 +12,23 @@ struct StateName {
     std::string_view name;
 };
 
-constexpr std::array<StateName, 6> kStateNames{{
+constexpr std::array<StateName, 16> kStateNames{{
     {VersionState::Current, "current"},
     {VersionState::Other, "other"},
     {VersionState::Foreign, "foreign"},
     {VersionState::Error, "error"},
     {VersionState::Hang, "hang"},
     {VersionState::NotHtml, "nothtml"},
+    {VersionState::Dropped, "drop"},
+    {VersionState::NotFound, "notfound"},
+    {VersionState::Image, "image"},
+    {VersionState::Json, "json"},
+    {VersionState::Empty, "empty"},
+    {VersionState::Huge, "huge"},
+    {VersionState::Trickle, "trickle"},
+    {VersionState::Loop, "loop"},
+    {VersionState::Away, "away"},
+    {VersionState::Extra, "extra"},
 }};
 
 char ascii_lower(char c) {

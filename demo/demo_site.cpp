@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 
@@ -43,6 +45,9 @@ constexpr std::string_view kLoginCookie = "zolvue_login";
 constexpr int kLoginLifetimeSeconds = 30 * 24 * 60 * 60;
 // A held version page gives up after this long even if nobody stops the server.
 constexpr std::chrono::minutes kHangLimit{10};
+// About how long the huge version page is (whole lines), and how long the trickling one waits between bytes.
+constexpr std::size_t kHugeBytes = 50 * 1024 * 1024;
+constexpr std::chrono::milliseconds kTrickleInterval{100};
 // Held responses each occupy a worker, so keep more than a browser's six
 // connections per host plus a few tests' worth.
 constexpr std::size_t kWorkerThreads = 32;
@@ -176,7 +181,12 @@ struct DemoSite::Impl {
     // Returns false when the server stops first.
     bool wait_while_downloads_held();
     void hold_response(const httplib::Request& req, httplib::Response& res);
+    void drop_response(httplib::Response& res);
+    void huge_response(httplib::Response& res);
+    void trickle_response(const httplib::Request& req, httplib::Response& res);
     void wait_while_held(int fd);
+    // Waits one trickle interval; false once the server stops.
+    bool wait_a_tick();
     void count(const httplib::Request& req);
     std::string issue_login();
     std::vector<std::string> cookie_headers_of(const std::string& path) const;
@@ -196,6 +206,7 @@ struct DemoSite::Impl {
     bool stopping = false;
     bool downloads_held = false;
     VersionState state = VersionState::Current;
+    std::string away_address;  // empty: another loopback address, this port
     std::map<std::string, std::uint64_t, std::less<>> hits;
     std::map<std::string, std::vector<std::string>, std::less<>> cookies;
     std::vector<std::string> logins;
@@ -424,6 +435,44 @@ void DemoSite::Impl::serve_version(const httplib::Request& req, httplib::Respons
     case VersionState::Hang:
         hold_response(req, res);
         return;
+    case VersionState::Dropped:
+        drop_response(res);
+        return;
+    case VersionState::NotFound:
+        res.status = 404;
+        res.set_content(pages::not_found(req.path), kHtml);
+        return;
+    case VersionState::Image:
+        res.set_content(pages::version_image(), "image/gif");
+        return;
+    case VersionState::Json:
+        res.set_content(pages::version_json(), "application/json");
+        return;
+    case VersionState::Empty:
+        res.set_content("", kHtml);
+        return;
+    case VersionState::Huge:
+        huge_response(res);
+        return;
+    case VersionState::Trickle:
+        trickle_response(req, res);
+        return;
+    case VersionState::Loop:
+        res.set_redirect(req.path);
+        return;
+    case VersionState::Away: {
+        std::unique_lock lock(mutex);
+        std::string address = away_address;
+        lock.unlock();
+        if (address.empty()) {
+            address = "http://127.0.0.2:" + std::to_string(port.load()) + req.path;
+        }
+        res.set_redirect(address);
+        return;
+    }
+    case VersionState::Extra:
+        res.set_content(pages::version_with_meta(), kHtml);
+        return;
     }
 }
 
@@ -470,6 +519,72 @@ void DemoSite::Impl::hold_response(const httplib::Request& req, httplib::Respons
                                  wait_while_held(fd);
                                  return false;  // drops the connection unfinished
                              });
+}
+
+void DemoSite::Impl::drop_response(httplib::Response& res) {
+    // Announce the whole page, send its beginning with the marker, and hang up.
+    auto page = std::make_shared<const std::string>(pages::version_marker_page("qorvav11"));
+    const std::size_t head = std::min(page->find("<body>"), page->size() - 1);
+    res.set_content_provider(page->size(), kHtml, [page, head](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        if (offset == 0) {
+            sink.write(page->data(), head);
+        }
+        return false;
+    });
+}
+
+void DemoSite::Impl::huge_response(httplib::Response& res) {
+    // Made up as it goes: one block of whole log lines, shared by every request.
+    static const std::string block = [] {
+        std::string lines;
+        while (lines.size() < 64 * 1024) {
+            lines += pages::version_log_line();
+        }
+        return lines;
+    }();
+    auto head = std::make_shared<const std::string>(pages::version_log_head());
+    auto tail = std::make_shared<const std::string>(pages::version_log_tail());
+    const std::size_t line = pages::version_log_line().size();
+    const std::size_t body_end = head->size() + (kHugeBytes - head->size() - tail->size()) / line * line;
+    const std::size_t length = body_end + tail->size();
+    res.set_content_provider(length, kHtml, [this, head, tail, body_end, length](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+        {
+            std::lock_guard lock(mutex);
+            if (stopping) {
+                return false;
+            }
+        }
+        if (offset < head->size()) {
+            return sink.write(head->data() + offset, head->size() - offset);
+        }
+        if (offset < body_end) {
+            const std::size_t at = (offset - head->size()) % block.size();
+            return sink.write(block.data() + at, std::min(block.size() - at, body_end - offset));
+        }
+        return sink.write(tail->data() + (offset - body_end), length - offset);
+    });
+}
+
+void DemoSite::Impl::trickle_response(const httplib::Request& req, httplib::Response& res) {
+    // The marker arrives at once; the document never ends, though bytes keep coming.
+    auto page = std::make_shared<const std::string>(pages::version_marker_page("qorvav11"));
+    const std::size_t head = std::min(page->find("</body>"), page->size());
+    const int fd = find_connection_socket(req);
+    const auto deadline = std::chrono::steady_clock::now() + kHangLimit;
+    res.set_chunked_content_provider(kHtml, [this, page, head, fd, deadline](std::size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) {
+            return sink.write(page->data(), head);
+        }
+        if (!wait_a_tick() || std::chrono::steady_clock::now() > deadline || (fd >= 0 && peer_closed(fd))) {
+            return false;
+        }
+        return sink.write(".", 1);
+    });
+}
+
+bool DemoSite::Impl::wait_a_tick() {
+    std::unique_lock lock(mutex);
+    return !released.wait_for(lock, kTrickleInterval, [this] { return stopping; });
 }
 
 void DemoSite::Impl::wait_while_held(int fd) {
@@ -547,6 +662,12 @@ bool DemoSite::start(int port) {
     impl_->started = true;
     impl_->port = bound;
     impl_->listener = std::thread([impl = impl_.get()] {
+        // A client that hangs up mid-response makes the next write fail; it must not raise
+        // SIGPIPE in whatever process hosts the site. The workers inherit this mask.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         impl->server.listen_after_bind();
         impl->listen_returned = true;
     });
@@ -591,6 +712,11 @@ void DemoSite::hold_downloads(bool held) {
         impl_->downloads_held = held;
     }
     impl_->released.notify_all();
+}
+
+void DemoSite::set_away_address(std::string address) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->away_address = std::move(address);
 }
 
 VersionState DemoSite::version_state() const {

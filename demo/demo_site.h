@@ -23,6 +23,16 @@ enum class VersionState {
     Error,    // status 500
     Hang,     // headers and part of the body, then nothing until stop
     NotHtml,  // 200 text/plain
+    Dropped,  // headers and part of the body, then the connection closes
+    NotFound, // status 404
+    Image,    // 200 image/gif
+    Json,     // 200 application/json that mentions the marker
+    Empty,    // 200 text/html with an empty body
+    Huge,     // 200 text/html of 50 MiB, without the marker, generated as it is sent
+    Trickle,  // the marker page's start, then a byte now and then, never ending until stop
+    Loop,     // a redirect to itself, every time
+    Away,     // a redirect to another origin (see DemoSite::set_away_address)
+    Extra,    // the marker page with a meta element before the title
 };
 
 std::optional<VersionState> parse_version_state(std::string_view name);
@@ -79,6 +89,9 @@ public:
 
     void set_version_state(VersionState state);
     VersionState version_state() const;
+    // Where the away state sends the client. The default is the version page on
+    // another loopback address and this port, where nothing listens.
+    void set_away_address(std::string address);
 
     // While held, a download sends the first half of its file and then waits
     // to be let go (or for stop), so that a client can be seen midway.

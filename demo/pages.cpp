@@ -406,4 +406,33 @@ std::string version_plain_text() {
     return "左悦版本服务正在维护，请稍后再试。\nZolvue version service is under maintenance.\n";
 }
 
+std::string version_with_meta() {
+    std::string page = version_marker_page("qorvav11");
+    page.insert(std::string_view("<html><head>").size(), "<meta charset=\"utf-8\">");
+    return page;
+}
+
+std::string version_json() {
+    return "{\"page\":\"<html><head><title>qorvav11</title></head></html>\",\"version\":\"1.1\"}\n";
+}
+
+std::string version_image() {
+    static constexpr unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0x21, 0xf9, 4, 1, 0, 0, 0, 0,
+        0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3b};
+    return std::string(reinterpret_cast<const char*>(gif), sizeof gif);
+}
+
+std::string version_log_head() {
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>版本服务日志</title></head><body><pre>\n";
+}
+
+std::string version_log_tail() {
+    return "</pre></body></html>\n";
+}
+
+std::string_view version_log_line() {
+    return "2024-05-01 03:00:00 zvpcs version check answered, client 1.1 ok\n";
+}
+
 }  // namespace zolvue::demo::pages

@@ -40,5 +40,16 @@ std::string version_marker_page(std::string_view marker);
 std::string version_foreign();
 std::string version_error();
 std::string version_plain_text();
+// The marker page of version 1.1 with a meta element before the title.
+std::string version_with_meta();
+// A JSON answer whose text holds the marker page, as a string.
+std::string version_json();
+// A 1x1 transparent GIF.
+std::string version_image();
+// The start and the end of a long page without the marker; its middle is as
+// many repetitions of version_log_line() as wanted.
+std::string version_log_head();
+std::string version_log_tail();
+std::string_view version_log_line();
 
 }  // namespace zolvue::demo::pages

@@ -409,6 +409,108 @@ TEST_F(DemoSiteTest, VersionPageOtherStates) {
     EXPECT_FALSE(res->body.empty());
 }
 
+// The answers a broken or misplaced service gives, as a client that follows no redirects sees them.
+TEST_F(DemoSiteTest, VersionPageBadStates) {
+    const auto port = std::to_string(site_.port());
+    const struct {
+        VersionState state;
+        int status;
+        std::string content_type;
+        std::string starts;  // the body's beginning
+        std::string location;
+    } cases[] = {
+        {VersionState::NotFound, 404, kHtml, "<!DOCTYPE html>", ""},
+        {VersionState::Image, 200, "image/gif", "GIF89a", ""},
+        {VersionState::Json, 200, "application/json", "{\"page\":\"<html><head><title>qorvav11", ""},
+        {VersionState::Empty, 200, kHtml, "", ""},
+        {VersionState::Extra, 200, kHtml, "<html><head><meta charset=\"utf-8\"><title>qorvav11</title>", ""},
+        {VersionState::Loop, 302, "", "", "/zvpcs.asp"},
+        {VersionState::Away, 302, "", "", "http://127.0.0.2:" + port + "/zvpcs.asp"},
+    };
+    for (const auto& c : cases) {
+        const auto name = std::string(zolvue::demo::to_string(c.state));
+        site_.set_version_state(c.state);
+        auto res = get("/zvpcs.asp");
+        ASSERT_TRUE(res) << name;
+        EXPECT_EQ(res->status, c.status) << name;
+        if (!c.content_type.empty()) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), c.content_type) << name;
+        }
+        EXPECT_TRUE(res->body.starts_with(c.starts)) << name << ": " << res->body.substr(0, 80);
+        if (c.starts.empty() && c.status == 200) {
+            EXPECT_EQ(res->body, "") << name;
+            EXPECT_EQ(res->get_header_value("Content-Length"), "0") << name;
+        }
+        EXPECT_EQ(res->get_header_value("Location"), c.location) << name;
+        if (c.state != VersionState::Json && c.state != VersionState::Extra) {
+            EXPECT_FALSE(contains(res->body, "qorvav")) << name;
+        }
+    }
+
+    site_.set_away_address("http://127.0.0.1:9/elsewhere");
+    auto res = get("/zvpcs.asp");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Location"), "http://127.0.0.1:9/elsewhere");
+}
+
+TEST_F(DemoSiteTest, ADroppedVersionPageEndsShortAfterTheMarker) {
+    site_.set_version_state(VersionState::Dropped);
+    auto cli = client();
+    std::string received;
+    auto res = cli.Get("/zvpcs.asp", [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return true;
+    });
+    EXPECT_FALSE(res) << "the connection closes before the announced length";
+    EXPECT_TRUE(received.starts_with(kMarker)) << received;
+    EXPECT_FALSE(contains(received, "</html>"));
+}
+
+TEST_F(DemoSiteTest, TheHugeVersionPageIsFiftyMegabytesWithoutTheMarker) {
+    site_.set_version_state(VersionState::Huge);
+    auto cli = client();
+    std::size_t received = 0;
+    std::string start;
+    std::string end;
+    auto res = cli.Get("/zvpcs.asp", [&](const char* data, std::size_t length) {
+        if (start.size() < 200) {
+            start.append(data, std::min<std::size_t>(length, 200));
+        }
+        end.append(data, length);
+        if (end.size() > 200) {
+            end.erase(0, end.size() - 200);
+        }
+        received += length;
+        return true;
+    });
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(received));
+    EXPECT_GT(received, 50u * 1024 * 1024 - 64);
+    EXPECT_LE(received, 50u * 1024 * 1024);
+    EXPECT_TRUE(start.starts_with("<!DOCTYPE html>")) << start;
+    EXPECT_FALSE(contains(start, "qorvav"));
+    EXPECT_TRUE(end.ends_with("</pre></body></html>\n")) << end;
+    EXPECT_TRUE(contains(end, "client 1.1 ok\n</pre>")) << "the lines are whole: " << end;
+}
+
+TEST_F(DemoSiteTest, TheTricklingVersionPageKeepsSendingAndNeverEnds) {
+    site_.set_version_state(VersionState::Trickle);
+    auto cli = client();
+    std::string received;
+    auto res = cli.Get("/zvpcs.asp", [&](const char* data, std::size_t length) {
+        received.append(data, length);
+        return !received.ends_with("...");
+    });
+    EXPECT_FALSE(res) << "the client gave up; the page had not ended";
+    EXPECT_TRUE(received.starts_with(kMarker)) << received;
+    EXPECT_FALSE(contains(received, "</html>"));
+    // Other pages are still served meanwhile.
+    auto home = get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+}
+
 TEST_F(DemoSiteTest, ControlEndpointSwitchesTheVersionState) {
     EXPECT_EQ(site_.version_state(), VersionState::Current);
     auto res = get("/_demo/state?version=error");
@@ -457,8 +559,14 @@ TEST_F(DemoSiteTest, HangingVersionPageTimesOutTheClient) {
     EXPECT_EQ(home->status, 200);
 }
 
-TEST_F(DemoSiteTest, StopReturnsPromptlyWhileResponsesHang) {
-    site_.set_version_state(VersionState::Hang);
+// The version states whose answer never ends by itself.
+class OpenEndedVersionTest : public DemoSiteTest, public ::testing::WithParamInterface<VersionState> {};
+
+INSTANTIATE_TEST_SUITE_P(States, OpenEndedVersionTest, ::testing::Values(VersionState::Hang, VersionState::Trickle),
+                         [](const ::testing::TestParamInfo<VersionState>& state) { return std::string(zolvue::demo::to_string(state.param)); });
+
+TEST_P(OpenEndedVersionTest, StopReturnsPromptlyWhileResponsesAreOpen) {
+    site_.set_version_state(GetParam());
     std::atomic<bool> done{false};
     std::vector<std::thread> clients;
     for (int i = 0; i < 3; ++i) {
