@@ -28,7 +28,7 @@ enum class VersionState {
     Image,    // 200 image/gif
     Json,     // 200 application/json that mentions the marker
     Empty,    // 200 text/html with an empty body
-    Huge,     // 200 text/html of 50 MiB, without the marker, generated as it is sent
+    Huge,     // 200 text/html of 50 MiB without the marker, made up as it is sent
     Trickle,  // the marker page's start, then a byte now and then, never ending until stop
     Loop,     // a redirect to itself, every time
     Away,     // a redirect to another origin (see DemoSite::set_away_address)

@@ -424,11 +424,11 @@ std::string version_image() {
 }
 
 std::string version_log_head() {
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>版本服务日志</title></head><body><pre>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>版本服务日志</title></head><body><!--\n";
 }
 
 std::string version_log_tail() {
-    return "</pre></body></html>\n";
+    return "--></body></html>\n";
 }
 
 std::string_view version_log_line() {

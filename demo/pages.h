@@ -47,7 +47,8 @@ std::string version_json();
 // A 1x1 transparent GIF.
 std::string version_image();
 // The start and the end of a long page without the marker; its middle is as
-// many repetitions of version_log_line() as wanted.
+// many repetitions of version_log_line() as wanted, inside a comment, so that
+// a browser holds it all but spends no time laying it out.
 std::string version_log_head();
 std::string version_log_tail();
 std::string_view version_log_line();

@@ -490,8 +490,8 @@ TEST_F(DemoSiteTest, TheHugeVersionPageIsFiftyMegabytesWithoutTheMarker) {
     EXPECT_LE(received, 50u * 1024 * 1024);
     EXPECT_TRUE(start.starts_with("<!DOCTYPE html>")) << start;
     EXPECT_FALSE(contains(start, "qorvav"));
-    EXPECT_TRUE(end.ends_with("</pre></body></html>\n")) << end;
-    EXPECT_TRUE(contains(end, "client 1.1 ok\n</pre>")) << "the lines are whole: " << end;
+    EXPECT_TRUE(end.ends_with("--></body></html>\n")) << end;
+    EXPECT_TRUE(contains(end, "client 1.1 ok\n-->")) << "the lines are whole: " << end;
 }
 
 TEST_F(DemoSiteTest, TheTricklingVersionPageKeepsSendingAndNeverEnds) {
