@@ -35,9 +35,12 @@ class Browser : public QObject {
   virtual float Width() const = 0;
   virtual void SetWidth(float twips) = 0;
 
-  // The top-level document's root-element markup with upper-case tag names, as it stood at the
-  // last DocumentComplete; empty when the load failed or the document has no root element.
+  // The start of the top-level document's root-element markup (its first kRootMarkupLength
+  // characters, all of it when shorter) with upper-case tag names, as it stood at the last
+  // DocumentComplete; empty when the load failed or the document has no root element.
   virtual std::optional<std::string> RootMarkup() const = 0;
+  // Ample for reading how a page begins, and small whatever size the page is.
+  static constexpr int kRootMarkupLength = 4096;
 
   // The widget to place in a window; the window's layout owns its geometry.
   virtual QWidget* View() = 0;

@@ -10,7 +10,9 @@
 namespace zolvue::platform {
 namespace {
 
-constexpr auto kRootMarkupScript = "document.documentElement ? document.documentElement.outerHTML : null";
+// Only the start leaves the engine: a page of many megabytes is not copied whole into the program.
+constexpr auto kRootMarkupScript =
+    "(() => { const root = document.documentElement; return root ? root.outerHTML.substring(0, %1) : null; })()";
 
 }  // namespace
 
@@ -74,7 +76,8 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
   }
   const quint64 generation = loadGeneration_;
   // Read in the application's own script world, where the page's scripts cannot interfere.
-  page_->runJavaScript(QString::fromLatin1(kRootMarkupScript), QWebEngineScript::ApplicationWorld, [this, generation](const QVariant& result) {
+  const QString script = QString::fromLatin1(kRootMarkupScript).arg(kRootMarkupLength);
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, generation](const QVariant& result) {
     if (generation != loadGeneration_) return;
     if (result.typeId() == QMetaType::QString)
       markup_ = core::NormalizeRootMarkup(result.toString().toStdString());

@@ -125,6 +125,16 @@ TEST_F(BrowserTest, RootMarkupComesInTheUpperCaseFormTheVersionCheckReads) {
   EXPECT_EQ(browser->RootMarkup()->substr(0, 32), "<HTML><HEAD><TITLE>qorvav11</TIT");
 }
 
+// A page of fifty megabytes gives its start only: the program never holds such a page whole.
+TEST_F(BrowserTest, RootMarkupOfAHugePageIsItsStart) {
+  server.Site().set_version_state(demo::VersionState::Huge);
+  ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+  const auto markup = browser->RootMarkup();
+  ASSERT_TRUE(markup.has_value());
+  EXPECT_EQ(QString::fromStdString(*markup).size(), Browser::kRootMarkupLength);
+  EXPECT_TRUE(markup->starts_with("<HTML><HEAD><META charset=\"utf-8\"><TITLE>")) << markup->substr(0, 60);
+}
+
 TEST_F(BrowserTest, AFailedLoadCompletesWithoutMarkup) {
   ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
   ASSERT_TRUE(browser->RootMarkup().has_value());
