@@ -41,6 +41,8 @@ class Browser : public QObject {
   virtual std::optional<std::string> RootMarkup() const = 0;
   // Ample for reading how a page begins, and small whatever size the page is.
   static constexpr int kRootMarkupLength = 4096;
+  // Where the document RootMarkup comes from, after any redirects; empty when there is none.
+  virtual QString DocumentAddress() const = 0;
 
   // The widget to place in a window; the window's layout owns its geometry.
   virtual QWidget* View() = 0;

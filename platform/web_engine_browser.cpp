@@ -71,18 +71,21 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
   emit DownloadComplete();
   if (!ok) {
     markup_.reset();
+    address_.clear();
     emit DocumentComplete();
     return;
   }
   const quint64 generation = loadGeneration_;
+  const QString address = page_->url().toString();
   // Read in the application's own script world, where the page's scripts cannot interfere.
   const QString script = QString::fromLatin1(kRootMarkupScript).arg(kRootMarkupLength);
-  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, generation](const QVariant& result) {
+  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, generation, address](const QVariant& result) {
     if (generation != loadGeneration_) return;
     if (result.typeId() == QMetaType::QString)
       markup_ = core::NormalizeRootMarkup(result.toString().toStdString());
     else
       markup_.reset();
+    address_ = address;
     // The answer comes inside one of the engine's own tasks, which runs no other engine work
     // until it returns; a handler that opens a modal box there (the first run's note) would
     // stall every page. So the event goes out from the application's event loop.

@@ -27,6 +27,7 @@ class WebEngineBrowser : public Browser {
   float Width() const override { return width_; }
   void SetWidth(float twips) override;
   std::optional<std::string> RootMarkup() const override { return markup_; }
+  QString DocumentAddress() const override { return address_; }
   QWidget* View() override { return view_; }
 
   WebPage* Page() const { return page_; }
@@ -38,6 +39,7 @@ class WebEngineBrowser : public Browser {
   WebPage* page_;
   float width_ = 0;
   std::optional<std::string> markup_;
+  QString address_;
   // Counts loads, so a markup read that returns after the next load has started is dropped.
   quint64 loadGeneration_ = 0;
 };

@@ -143,6 +143,19 @@ TEST_F(BrowserTest, AFailedLoadCompletesWithoutMarkup) {
   ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
   EXPECT_EQ(downloadComplete.count(), 1);
   EXPECT_FALSE(browser->RootMarkup().has_value()) << "the old page's markup must not be reported again";
+  EXPECT_EQ(browser->DocumentAddress(), QString());
+}
+
+TEST_F(BrowserTest, TheDocumentAddressIsWhereRedirectsLed) {
+  ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+  EXPECT_EQ(browser->DocumentAddress(), server.Url("/zvpcs.asp"));
+
+  DemoServer elsewhere;
+  server.Site().set_version_state(demo::VersionState::Away);
+  server.Site().set_away_address(elsewhere.Url("/zvpcs.asp").toStdString());
+  ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+  EXPECT_EQ(browser->DocumentAddress(), elsewhere.Url("/zvpcs.asp"));
+  EXPECT_TRUE(browser->RootMarkup().value_or("").starts_with("<HTML><HEAD><TITLE>qorvav11")) << "the other site answered";
 }
 
 TEST_F(BrowserTest, StoppingALoadStillEndsTheDownload) {

@@ -13,7 +13,10 @@ class FakeBrowser : public platform::Browser {
   Q_OBJECT
 
  public:
-  void Navigate(const QString& address) override { calls.append(QStringLiteral("Navigate ") + address); }
+  void Navigate(const QString& address) override {
+    calls.append(QStringLiteral("Navigate ") + address);
+    navigated = address;
+  }
   bool GoBack() override { calls.append(QStringLiteral("GoBack")); return false; }
   bool GoForward() override { calls.append(QStringLiteral("GoForward")); return false; }
   void Refresh() override { calls.append(QStringLiteral("Refresh")); }
@@ -26,17 +29,22 @@ class FakeBrowser : public platform::Browser {
   float Width() const override { return width; }
   void SetWidth(float twips) override { width = twips; }
   std::optional<std::string> RootMarkup() const override { return markup; }
+  QString DocumentAddress() const override { return documentAddress; }
   QWidget* View() override { return nullptr; }
 
-  // Finishes a load the way the engine does: the download ends, then the document completes.
-  void Complete(std::optional<std::string> rootMarkup) {
+  // Finishes a load the way the engine does: the download ends, then the document completes,
+  // at the address last navigated to unless a redirect took it elsewhere.
+  void Complete(std::optional<std::string> rootMarkup, std::optional<QString> redirectedTo = std::nullopt) {
     markup = std::move(rootMarkup);
+    documentAddress = redirectedTo.value_or(navigated);
     emit DownloadComplete();
     emit DocumentComplete();
   }
 
   QStringList calls;
+  QString navigated;
   std::optional<std::string> markup;
+  QString documentAddress;
   float width = 0;
   double zoom = 1;
 };
