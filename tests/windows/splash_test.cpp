@@ -7,6 +7,7 @@
 #include "platform/web_engine.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
+#include "tests/support/memory_peak.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
 #include "tests/support/wait.h"
@@ -19,6 +20,7 @@ using namespace std::chrono_literals;
 using testing_support::DemoServer;
 using testing_support::FakeBrowser;
 using testing_support::FakeBrowserFactory;
+using testing_support::MemoryPeak;
 using testing_support::RecordingDesktop;
 using testing_support::Settle;
 using testing_support::WaitUntil;
@@ -100,6 +102,30 @@ TEST_F(SplashTest, VerdictDecidesWhatTheSplashOffers) {
       EXPECT_FALSE(program->Main().isVisible()) << c.name;
     }
     EXPECT_EQ(VisibleActions(Controls()), c.actions) << c.name;
+    program.reset();
+  }
+}
+
+TEST_F(SplashTest, OnlyAnAnswerFromTheServiceItselfCounts) {
+  const QString failed = QStringLiteral("服务器连接失败"), offered = QStringLiteral("发现有更新");
+  const struct {
+    std::optional<QString> redirectedTo;
+    QString status;
+  } cases[] = {
+      {std::nullopt, offered},
+      {kRoot + "/zvpcs/v2.asp?from=1.1", offered},
+      {"http://SERVICE.test:8080/zvpcs.asp", offered},
+      {"http://service.test:8081/zvpcs.asp", failed},
+      {"https://service.test:8080/zvpcs.asp", failed},
+      {"http://other.test:8080/zvpcs.asp", failed},
+      {"http://service.test.other.test:8080/zvpcs.asp", failed},
+      {"http://127.0.0.1:8080/zvpcs.asp", failed},
+      {"", failed},
+  };
+  for (const auto& c : cases) {
+    Start();
+    VersionBrowser().Complete("<HTML><HEAD><TITLE>qorvav12</TITLE>", c.redirectedTo);
+    EXPECT_EQ(Controls().Text("Label1"), c.status) << c.redirectedTo.value_or("not redirected").toStdString();
     program.reset();
   }
 }
@@ -242,40 +268,77 @@ TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownload
   EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
 }
 
-TEST_F(SplashEndToEndTest, WrongServerOffersRetryAndClose) {
-  for (const auto state : {demo::VersionState::Foreign, demo::VersionState::Error, demo::VersionState::NotHtml}) {
-    DemoServer server(state);
-    Start(server);
-    EXPECT_TRUE(WaitUntil([&] { return Failed(); })) << demo::to_string(state);
-    EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << demo::to_string(state);
-    EXPECT_FALSE(program->Main().isVisible());
-    program.reset();
+// A version page the service gets wrong, or one that never comes.
+struct BadVersionPage {
+  const char* name;
+  demo::VersionState state;
+  enum Setting { Served, ServiceStopped, AwayToAnotherService } setting = Served;
+  bool endless = false;  // only the splash's bounded wait ends it
+};
+
+void PrintTo(const BadVersionPage& page, std::ostream* out) { *out << page.name; }
+
+class SplashBadVersionPageEndToEndTest : public SplashEndToEndTest, public testing::WithParamInterface<BadVersionPage> {};
+
+TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsBackOpensTheMainWindow) {
+  const BadVersionPage& page = GetParam();
+  DemoServer server(page.state);
+  std::optional<DemoServer> elsewhere;  // a service of its own, on another port, that is current
+  if (page.setting == BadVersionPage::AwayToAnotherService) {
+    elsewhere.emplace(demo::VersionState::Current);
+    server.Site().set_away_address(elsewhere->Url("/zvpcs.asp").toStdString());
   }
-}
+  if (page.setting == BadVersionPage::ServiceStopped) server.Stop();
 
-TEST_F(SplashEndToEndTest, RetryAfterTheServiceComesBackOpensTheMainWindow) {
-  DemoServer server(demo::VersionState::Current);
-  server.Stop();
-  Start(server);
-  ASSERT_TRUE(WaitUntil([&] { return Failed(); }));
+  // A page that ends by itself must be judged by what it is, long before the wait runs out.
+  Start(server, page.endless ? 1500ms : 10min);
+  // The program's own growth is measured from when the answer begins to come.
+  std::optional<MemoryPeak> memory;
+  if (page.setting != BadVersionPage::ServiceStopped) {
+    ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvpcs.asp") > 0; }));
+    memory.emplace();
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 60000));
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+  EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
+  EXPECT_TRUE(program->Splash().isVisible());
+  EXPECT_FALSE(program->Main().isVisible());
+  if (memory) {
+    EXPECT_LT(memory->RiseKiB(), 32 * 1024) << "no answer may be held whole by the program";
+  }
+  if (elsewhere) {
+    EXPECT_GE(elsewhere->Site().hits("/zvpcs.asp"), 1u) << "the redirect was followed, and still its answer did not count";
+  }
 
-  server.Restart();
+  if (page.setting == BadVersionPage::ServiceStopped)
+    server.Restart();
+  else
+    server.Site().set_version_state(demo::VersionState::Current);
   Click(Controls(), "Label2");
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
-  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
-  EXPECT_EQ(server.Site().hits("/zvtj.html"), 0u) << "the statistics page is not asked for again on retry";
+  EXPECT_EQ(server.Site().hits("/zvtj.html"), page.setting == BadVersionPage::ServiceStopped ? 0u : 1u)
+      << "the statistics page is asked for once per start, not on retry";
 }
 
-TEST_F(SplashEndToEndTest, AVersionPageThatNeverCompletesEndsInFailure) {
-  DemoServer server(demo::VersionState::Hang);
-  Start(server, 1500ms);
-  ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 10000));
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
-
-  server.Site().set_version_state(demo::VersionState::Current);
-  Click(Controls(), "Label2");
-  EXPECT_TRUE(WaitUntil([&] { return MainOpened(); }));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SplashBadVersionPageEndToEndTest,
+    testing::Values(BadVersionPage{"refused", demo::VersionState::Current, BadVersionPage::ServiceStopped},
+                    BadVersionPage{"dropped_mid_answer", demo::VersionState::Dropped},
+                    BadVersionPage{"not_found", demo::VersionState::NotFound},
+                    BadVersionPage{"server_error", demo::VersionState::Error},
+                    BadVersionPage{"image", demo::VersionState::Image},
+                    BadVersionPage{"json", demo::VersionState::Json},
+                    BadVersionPage{"plain_text", demo::VersionState::NotHtml},
+                    BadVersionPage{"empty", demo::VersionState::Empty},
+                    BadVersionPage{"fifty_megabytes", demo::VersionState::Huge},
+                    BadVersionPage{"foreign_page", demo::VersionState::Foreign},
+                    BadVersionPage{"markup_before_the_title", demo::VersionState::Extra},
+                    BadVersionPage{"redirect_loop", demo::VersionState::Loop},
+                    BadVersionPage{"redirect_to_a_refusing_host", demo::VersionState::Away},
+                    BadVersionPage{"redirect_to_another_service", demo::VersionState::Away, BadVersionPage::AwayToAnotherService},
+                    BadVersionPage{"hang", demo::VersionState::Hang, BadVersionPage::Served, true},
+                    BadVersionPage{"trickle", demo::VersionState::Trickle, BadVersionPage::Served, true}),
+    [](const testing::TestParamInfo<BadVersionPage>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zolvue::windows
