@@ -53,6 +53,10 @@ class Browser : public QObject {
   void DownloadBegin();
   // Raised when a download ends, whether it succeeded, failed or was stopped.
   void DownloadComplete();
+  // The process that drew the page ended abnormally (it crashed, was killed or ran out of
+  // memory); the view stays blank until a page loads again. A load or a markup read it cut short
+  // has already ended, with DownloadComplete and a DocumentComplete without markup.
+  void RendererGone();
 };
 
 // Makes browser controls for the windows; tests hand the windows a recording factory.

@@ -3,6 +3,8 @@
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 
+#include <utility>
+
 #include "core/geometry.h"
 #include "core/update_verdict.h"
 #include "platform/web_page.h"
@@ -25,11 +27,9 @@ WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
   width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
 
   // Queued, so that every event reaches the window after the call that caused it has returned.
-  connect(page_, &QWebEnginePage::loadStarted, this, [this] {
-    ++loadGeneration_;
-    emit DownloadBegin();
-  }, Qt::QueuedConnection);
+  connect(page_, &QWebEnginePage::loadStarted, this, &WebEngineBrowser::OnLoadStarted, Qt::QueuedConnection);
   connect(page_, &QWebEnginePage::loadFinished, this, &WebEngineBrowser::OnLoadFinished, Qt::QueuedConnection);
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebEngineBrowser::OnRendererTerminated, Qt::QueuedConnection);
 }
 
 WebEngineBrowser::~WebEngineBrowser() {
@@ -67,11 +67,23 @@ void WebEngineBrowser::SetWidth(float twips) {
   view_->resize(core::TwipsToPixels(twips), view_->height());
 }
 
+void WebEngineBrowser::OnLoadStarted() {
+  ++loadGeneration_;
+  loading_ = true;
+  documentOwed_ = true;
+  deadLoadFinish_ = false;
+  emit DownloadBegin();
+}
+
 void WebEngineBrowser::OnLoadFinished(bool ok) {
+  // The load was ended already, when its renderer died.
+  if (std::exchange(deadLoadFinish_, false)) return;
+  loading_ = false;
   emit DownloadComplete();
   if (!ok) {
     markup_.reset();
     address_.clear();
+    documentOwed_ = false;
     emit DocumentComplete();
     return;
   }
@@ -92,10 +104,31 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
-          if (generation == loadGeneration_) emit DocumentComplete();
+          if (generation != loadGeneration_) return;
+          documentOwed_ = false;
+          emit DocumentComplete();
         },
         Qt::QueuedConnection);
   });
+}
+
+void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
+  if (status == QWebEnginePage::NormalTerminationStatus) return;
+  // A markup read the dead renderer was answering never returns, and a load it was drawing may
+  // or may not be finished by the engine; either way the window is told now, once.
+  if (documentOwed_) {
+    ++loadGeneration_;
+    if (loading_) {
+      loading_ = false;
+      deadLoadFinish_ = true;
+      emit DownloadComplete();
+    }
+    markup_.reset();
+    address_.clear();
+    documentOwed_ = false;
+    emit DocumentComplete();
+  }
+  emit RendererGone();
 }
 
 }  // namespace zolvue::platform

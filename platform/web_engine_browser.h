@@ -33,7 +33,9 @@ class WebEngineBrowser : public Browser {
   WebPage* Page() const { return page_; }
 
  private:
+  void OnLoadStarted();
   void OnLoadFinished(bool ok);
+  void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
 
   QWebEngineView* view_;
   WebPage* page_;
@@ -42,6 +44,9 @@ class WebEngineBrowser : public Browser {
   QString address_;
   // Counts loads, so a markup read that returns after the next load has started is dropped.
   quint64 loadGeneration_ = 0;
+  bool loading_ = false;         // between loadStarted and loadFinished
+  bool documentOwed_ = false;    // from loadStarted until DocumentComplete goes out
+  bool deadLoadFinish_ = false;  // the load a dead renderer cut short still has its loadFinished to come
 };
 
 }  // namespace zolvue::platform

@@ -17,12 +17,14 @@
 #include "tests/support/demo_server.h"
 #include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/renderer.h"
 #include "tests/support/wait.h"
 
 namespace zolvue::platform {
 namespace {
 
 using testing_support::DemoServer;
+using testing_support::KillRenderer;
 using testing_support::RunScript;
 using testing_support::Settle;
 using testing_support::WaitUntil;
@@ -167,6 +169,62 @@ TEST_F(BrowserTest, StoppingALoadStillEndsTheDownload) {
   EXPECT_EQ(complete.count(), 0);
   browser->Stop();
   EXPECT_TRUE(WaitUntil([&] { return complete.count() == 1; }));
+}
+
+// Whenever the renderer dies, the window hears of it once, after anything it cut short has
+// ended; a reload brings the page back.
+TEST_F(BrowserTest, ARendererThatDiesEndsWhatItWasDoingAndSaysSo) {
+  enum class When { DuringTheLoad, DuringTheMarkupRead, WithThePageShown };
+  const QStringList cutShort = {"DownloadBegin", "DownloadComplete", "DocumentComplete", "RendererGone"};
+  const QStringList reload = {"DownloadBegin", "DownloadComplete", "DocumentComplete"};
+  const struct {
+    const char* name;
+    When when;
+    QStringList events;  // from the navigation, or from the death of a page already shown
+  } cases[] = {
+      {"during the load", When::DuringTheLoad, cutShort + reload},
+      {"during the markup read", When::DuringTheMarkupRead, cutShort + reload},
+      {"with the page shown", When::WithThePageShown, QStringList{"RendererGone"} + reload},
+  };
+  QStringList events;
+  QObject::connect(browser.get(), &Browser::DownloadBegin, [&] { events << "DownloadBegin"; });
+  QObject::connect(browser.get(), &Browser::DownloadComplete, [&] { events << "DownloadComplete"; });
+  QObject::connect(browser.get(), &Browser::DocumentComplete, [&] { events << "DocumentComplete"; });
+  QObject::connect(browser.get(), &Browser::RendererGone, [&] { events << "RendererGone"; });
+  QWebEnginePage& page = *browser->Page();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Site().set_version_state(c.when == When::DuringTheLoad ? demo::VersionState::Hang : demo::VersionState::Current);
+    if (c.when == When::WithThePageShown) {
+      ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
+    }
+    // Killed as the engine reports the load finished, before the browser asks for the markup.
+    const auto killer = QObject::connect(&page, &QWebEnginePage::loadFinished, [&] {
+      if (c.when == When::DuringTheMarkupRead) KillRenderer(page);
+    });
+    events.clear();
+    if (c.when != When::WithThePageShown) browser->Navigate(server.Url("/zvpcs.asp"));
+    // The held page's start, with its title, is in the renderer.
+    if (c.when == When::DuringTheLoad) {
+      ASSERT_TRUE(WaitUntil([&] { return page.title() == QStringLiteral("qorvav11"); }));
+    }
+    if (c.when != When::DuringTheMarkupRead) {
+      ASSERT_TRUE(KillRenderer(page));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return events.contains("RendererGone"); }));
+    QObject::disconnect(killer);
+    if (c.when != When::WithThePageShown) {
+      EXPECT_FALSE(browser->RootMarkup().has_value());
+    }
+
+    // Anything more the engine had to say about the dead load would come before the reload's.
+    server.Site().set_version_state(demo::VersionState::Current);
+    const auto completed = events.count("DocumentComplete");
+    browser->Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return events.count("DocumentComplete") > completed; }));
+    EXPECT_EQ(events, c.events);
+    EXPECT_TRUE(browser->RootMarkup().value_or("").starts_with("<HTML><HEAD><TITLE>qorvav11"));
+  }
 }
 
 TEST_F(BrowserTest, HistoryMovesOnlyWhereThereIsAPage) {

@@ -41,6 +41,9 @@ class FakeBrowser : public platform::Browser {
     emit DocumentComplete();
   }
 
+  // The renderer dies; the engine has ended any load it cut short.
+  void KillRenderer() { emit RendererGone(); }
+
   QStringList calls;
   QString navigated;
   std::optional<std::string> markup;
