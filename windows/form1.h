@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QTimer>
+
+#include <chrono>
 #include <optional>
 #include <string_view>
 
 #include "core/geometry.h"
+#include "core/reload_backoff.h"
 #include "core/window_flow.h"
 #include "windows/skinned_window.h"
 
@@ -30,6 +34,8 @@ class Form1 : public SkinnedWindow {
   void Load() override;
 
   bool IsCompact() const { return saved_.has_value(); }
+  // The wait before the page is loaded again after its renderer died, while that reload is due.
+  std::optional<std::chrono::milliseconds> PendingReload() const;
   const core::MainGeometry& Layout() const { return geometry_; }
 
  protected:
@@ -62,6 +68,8 @@ class Form1 : public SkinnedWindow {
   const core::PageTable& pages_;
   core::MainGeometry geometry_;
   std::optional<core::SavedLayout> saved_;  // set while in compact mode
+  core::ReloadBackoff reloadBackoff_;
+  QTimer reloadTimer_;
 };
 
 }  // namespace zolvue::windows

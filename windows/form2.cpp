@@ -35,6 +35,12 @@ Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
     Act(core::UpdateVerdict::ConnectionFailed);
   });
   connect(&skin_.BrowserControl("WebBrowser1"), &platform::Browser::DocumentComplete, this, &Form2::OnVersionPageComplete);
+  // A check whose renderer died will get no answer.
+  connect(&skin_.BrowserControl("WebBrowser1"), &platform::Browser::RendererGone, this, [this] {
+    if (!versionTimeout_.isActive()) return;
+    versionTimeout_.stop();
+    Act(core::UpdateVerdict::ConnectionFailed);
+  });
 
   skin_.OnClick("Label2", [this] { CheckVersion(); });
   skin_.OnClick("Label3", [this] { flow_.QuitNow(); });

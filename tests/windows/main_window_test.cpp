@@ -19,6 +19,7 @@
 #include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
+#include "tests/support/renderer.h"
 #include "tests/support/wait.h"
 #include "windows/program.h"
 
@@ -301,6 +302,30 @@ TEST_F(MainWindowTest, TheOverlayCoversTheBrowserWhileAPageDownloads) {
   EXPECT_EQ(Controls().ControlAt({375, 380}), "Label1") << "its words stay in the middle";
 }
 
+TEST_F(MainWindowTest, APageWhoseRendererDiedIsLoadedAgainLaterEachTimeItDies) {
+  using namespace std::chrono_literals;
+  Open();
+  Browser().Complete("<HTML><HEAD></HEAD><BODY></BODY></HTML>");
+  Browser().calls.clear();
+  EXPECT_EQ(Main().PendingReload(), std::nullopt);
+
+  Browser().KillRenderer();
+  EXPECT_EQ(Main().PendingReload(), std::optional(1000ms)) << "the first death reloads soon";
+  EXPECT_TRUE(Browser().calls.isEmpty()) << "but not at once";
+  ASSERT_TRUE(WaitUntil([&] { return Browser().calls.contains("Refresh"); }, 5000));
+  EXPECT_EQ(Main().PendingReload(), std::nullopt);
+
+  // Deaths that follow close on each other wait longer each time.
+  for (const auto wait : {2000ms, 4000ms, 8000ms}) {
+    Browser().KillRenderer();
+    EXPECT_EQ(Main().PendingReload(), std::optional(wait));
+  }
+  // A page the user opens meanwhile needs no reload.
+  emit Browser().DownloadBegin();
+  EXPECT_EQ(Main().PendingReload(), std::nullopt);
+  EXPECT_EQ(Browser().calls, QStringList{"Refresh"});
+}
+
 TEST_F(MainWindowTest, ExitAsksFirstAndQuitsOnlyOnYes) {
   const struct {
     const char* button;
@@ -536,6 +561,16 @@ TEST_F(MainWindowEndToEndTest, TheLobbyLoadsUnderTheOverlayWhichThenGoes) {
   EXPECT_EQ(PageUrl().toString(), server.Url(Str(core::paths::kLobby)));
   EXPECT_EQ(Hits(core::paths::kLobby), 1u);
   EXPECT_FALSE(Main().Controls().Visible("Frame1"));
+}
+
+TEST_F(MainWindowEndToEndTest, ThePageComesBackEachTimeItsRendererIsKilled) {
+  for (const std::uint64_t loads : {2u, 3u}) {
+    ASSERT_TRUE(testing_support::KillRenderer(*View().page()));
+    ASSERT_TRUE(WaitUntil([&] { return Hits(core::paths::kLobby) == loads; })) << loads;
+    EXPECT_TRUE(Shows(core::paths::kLobby)) << loads;
+    EXPECT_EQ(RunScript(QStringLiteral("document.querySelectorAll('a[href^=\"/zvrom/play/\"]').length > 0")), QVariant(true))
+        << "a live page again: " << loads;
+  }
 }
 
 TEST_F(MainWindowEndToEndTest, CategoriesWordsAndHighlightsLoadTheirPages) {

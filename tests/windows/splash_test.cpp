@@ -5,11 +5,14 @@
 
 #include "core/page_table.h"
 #include "platform/web_engine.h"
+#include "platform/web_engine_browser.h"
+#include "platform/web_page.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/memory_peak.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/recording_desktop.h"
+#include "tests/support/renderer.h"
 #include "tests/support/wait.h"
 #include "windows/program.h"
 
@@ -128,6 +131,36 @@ TEST_F(SplashTest, OnlyAnAnswerFromTheServiceItselfCounts) {
     EXPECT_EQ(Controls().Text("Label1"), c.status) << c.redirectedTo.value_or("not redirected").toStdString();
     program.reset();
   }
+}
+
+TEST_F(SplashTest, ARendererThatDiesDuringTheCheckCountsAsUnreachable) {
+  const struct {
+    const char* name;
+    const char* completedFirst;  // the version page's markup before the death; null: still checking
+    const char* browser;
+    QString status;
+    std::string actions;
+  } cases[] = {
+      {"during the check", nullptr, "WebBrowser1", QStringLiteral("服务器连接失败"), "Label2 Label3"},
+      {"once the update is offered", "<HTML><HEAD><TITLE>qorvav12</TITLE>", "WebBrowser1", QStringLiteral("发现有更新"), "Label4 Label5"},
+      {"the statistics page's", nullptr, "WebBrowser2", QStringLiteral("服务器连接中..."), ""},
+  };
+  for (const auto& c : cases) {
+    Start();
+    if (c.completedFirst) CompleteVersionPage(c.completedFirst);
+    Browser(c.browser).KillRenderer();
+    EXPECT_EQ(Controls().Text("Label1"), c.status) << c.name;
+    EXPECT_EQ(VisibleActions(Controls()), c.actions) << c.name;
+    EXPECT_FALSE(program->Main().isVisible()) << c.name;
+    program.reset();
+  }
+
+  // Once the main window has opened, the splash has nothing left to decide.
+  Start();
+  CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
+  VersionBrowser().KillRenderer();
+  EXPECT_TRUE(MainOpened());
+  EXPECT_EQ(VisibleActions(Controls()), "");
 }
 
 TEST_F(SplashTest, RetryChecksAgainAndLabelsStayShown) {
@@ -266,6 +299,22 @@ TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownload
   EXPECT_EQ(desktop.calls, (QStringList{"Launch " + server.Url("/zvdl.html"), "QuitNow"}));
   EXPECT_FALSE(program->Main().isVisible());
   EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
+}
+
+TEST_F(SplashEndToEndTest, ARendererKilledDuringTheCheckEndsItInFailureAtOnce) {
+  DemoServer server(demo::VersionState::Hang);
+  Start(server, 10min);
+  QWebEnginePage& page = *static_cast<platform::WebEngineBrowser&>(Controls().BrowserControl("WebBrowser1")).Page();
+  // The held page's start is in the renderer: the check is under way.
+  ASSERT_TRUE(WaitUntil([&] { return page.title() == QStringLiteral("qorvav11"); }));
+  ASSERT_TRUE(testing_support::KillRenderer(page));
+  ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 20000)) << "long before the wait runs out";
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+  EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
+
+  server.Site().set_version_state(demo::VersionState::Current);
+  Click(Controls(), "Label2");
+  EXPECT_TRUE(WaitUntil([&] { return MainOpened(); }));
 }
 
 // A version page the service gets wrong, or one that never comes.
