@@ -461,9 +461,11 @@ void DemoSite::Impl::serve_version(const httplib::Request& req, httplib::Respons
         res.set_redirect(req.path);
         return;
     case VersionState::Away: {
-        std::unique_lock lock(mutex);
-        std::string address = away_address;
-        lock.unlock();
+        std::string address;
+        {
+            std::lock_guard lock(mutex);
+            address = away_address;
+        }
         if (address.empty()) {
             address = "http://127.0.0.2:" + std::to_string(port.load()) + req.path;
         }

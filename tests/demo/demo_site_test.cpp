@@ -494,6 +494,25 @@ TEST_F(DemoSiteTest, TheHugeVersionPageIsFiftyMegabytesWithoutTheMarker) {
     EXPECT_TRUE(contains(end, "client 1.1 ok\n-->")) << "the lines are whole: " << end;
 }
 
+// The client hangs up while the server still has most of the page to write: the server stops
+// writing it and goes on serving.
+TEST_F(DemoSiteTest, AClientThatHangsUpMidAnswerLeavesTheServerServing) {
+    site_.set_version_state(VersionState::Huge);
+    for (int i = 0; i < 3; ++i) {
+        auto cli = client();
+        std::size_t received = 0;
+        auto res = cli.Get("/zvpcs.asp", [&](const char*, std::size_t length) {
+            received += length;
+            return false;
+        });
+        EXPECT_FALSE(res);
+        EXPECT_GT(received, 0u);
+    }
+    auto home = get("/");
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->status, 200);
+}
+
 TEST_F(DemoSiteTest, TheTricklingVersionPageKeepsSendingAndNeverEnds) {
     site_.set_version_state(VersionState::Trickle);
     auto cli = client();
