@@ -12,7 +12,7 @@ struct StateName {
     std::string_view name;
 };
 
-constexpr std::array<StateName, 16> kStateNames{{
+constexpr std::array<StateName, 17> kStateNames{{
     {VersionState::Current, "current"},
     {VersionState::Other, "other"},
     {VersionState::Foreign, "foreign"},
@@ -29,6 +29,7 @@ constexpr std::array<StateName, 16> kStateNames{{
     {VersionState::Loop, "loop"},
     {VersionState::Away, "away"},
     {VersionState::Extra, "extra"},
+    {VersionState::File, "file"},
 }};
 
 char ascii_lower(char c) {

@@ -475,6 +475,10 @@ void DemoSite::Impl::serve_version(const httplib::Request& req, httplib::Respons
     case VersionState::Extra:
         res.set_content(pages::version_with_meta(), kHtml);
         return;
+    case VersionState::File:
+        res.set_header("Content-Disposition", "attachment; filename=\"zvpcs.bin\"");
+        res.set_content(pages::version_marker_page("qorvav11"), "application/octet-stream");
+        return;
     }
 }
 

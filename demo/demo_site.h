@@ -33,6 +33,7 @@ enum class VersionState {
     Loop,     // a redirect to itself, every time
     Away,     // a redirect to another origin (see DemoSite::set_away_address)
     Extra,    // the marker page with a meta element before the title
+    File,     // 200 application/octet-stream, as an attachment to save
 };
 
 std::optional<VersionState> parse_version_state(std::string_view name);

@@ -426,6 +426,7 @@ TEST_F(DemoSiteTest, VersionPageBadStates) {
         {VersionState::Extra, 200, kHtml, "<html><head><meta charset=\"utf-8\"><title>qorvav11</title>", ""},
         {VersionState::Loop, 302, "", "", "/zvpcs.asp"},
         {VersionState::Away, 302, "", "", "http://127.0.0.2:" + port + "/zvpcs.asp"},
+        {VersionState::File, 200, "application/octet-stream", "<html><head><title>qorvav11</title>", ""},
     };
     for (const auto& c : cases) {
         const auto name = std::string(zolvue::demo::to_string(c.state));
@@ -442,11 +443,14 @@ TEST_F(DemoSiteTest, VersionPageBadStates) {
             EXPECT_EQ(res->get_header_value("Content-Length"), "0") << name;
         }
         EXPECT_EQ(res->get_header_value("Location"), c.location) << name;
-        if (c.state != VersionState::Json && c.state != VersionState::Extra) {
+        if (c.state == VersionState::File) {
+            EXPECT_EQ(res->get_header_value("Content-Disposition"), "attachment; filename=\"zvpcs.bin\"");
+        } else if (c.state != VersionState::Json && c.state != VersionState::Extra) {
             EXPECT_FALSE(contains(res->body, "qorvav")) << name;
         }
     }
 
+    site_.set_version_state(VersionState::Away);
     site_.set_away_address("http://127.0.0.1:9/elsewhere");
     auto res = get("/zvpcs.asp");
     ASSERT_TRUE(res);
