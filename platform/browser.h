@@ -28,6 +28,10 @@ class Browser : public QObject {
   virtual void Stop() = 0;
 
   // The page's zoom: 1 shows it at its own size.
+  // Nothing this browser's pages offer is saved: for a browser the user never sees, which cannot
+  // have been asked for a file.
+  virtual void RefuseDownloads() = 0;
+
   virtual double ZoomFactor() const = 0;
   virtual void SetZoomFactor(double factor) = 0;
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
 #include <algorithm>
@@ -79,6 +80,10 @@ bool DownloadSaver::Taken(const QString& name) const {
 }
 
 void DownloadSaver::Start(QWebEngineDownloadRequest* download) {
+  if (const QWebEnginePage* page = download->page(); page && page->property(kRefusesDownloads).toBool()) {
+    download->cancel();
+    return;
+  }
   const std::string safe = core::SafeFileName(download->suggestedFileName().toStdString());
   const QString name =
       QString::fromStdString(core::FreeFileName(safe, [this](const std::string& candidate) { return Taken(QString::fromStdString(candidate)); }));

@@ -7,6 +7,7 @@
 
 #include "core/geometry.h"
 #include "core/update_verdict.h"
+#include "platform/download_saver.h"
 #include "platform/web_page.h"
 
 namespace zolvue::platform {
@@ -58,6 +59,8 @@ bool WebEngineBrowser::GoForward() {
 void WebEngineBrowser::Refresh() { page_->triggerAction(QWebEnginePage::Reload); }
 
 void WebEngineBrowser::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
+
+void WebEngineBrowser::RefuseDownloads() { page_->setProperty(kRefusesDownloads, true); }
 
 double WebEngineBrowser::ZoomFactor() const { return page_->zoomFactor(); }
 void WebEngineBrowser::SetZoomFactor(double factor) { page_->setZoomFactor(factor); }

@@ -22,6 +22,7 @@ class WebEngineBrowser : public Browser {
   bool GoForward() override;
   void Refresh() override;
   void Stop() override;
+  void RefuseDownloads() override;
   double ZoomFactor() const override;
   void SetZoomFactor(double factor) override;
   float Width() const override { return width_; }

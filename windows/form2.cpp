@@ -27,6 +27,10 @@ Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
       flow_(flow),
       desktop_(desktop),
       pages_(pages) {
+  // The user never sees these pages and never asked them for a file; a version page that turns
+  // out to be one (or redirects to one) must not land in the download folder.
+  skin_.BrowserControl("WebBrowser1").RefuseDownloads();
+  skin_.BrowserControl("WebBrowser2").RefuseDownloads();
   versionTimeout_.setSingleShot(true);
   versionTimeout_.setInterval(options.versionTimeout);
 

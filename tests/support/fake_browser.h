@@ -21,6 +21,7 @@ class FakeBrowser : public platform::Browser {
   bool GoForward() override { calls.append(QStringLiteral("GoForward")); return false; }
   void Refresh() override { calls.append(QStringLiteral("Refresh")); }
   void Stop() override { calls.append(QStringLiteral("Stop")); }
+  void RefuseDownloads() override { downloadsRefused = true; }
   double ZoomFactor() const override { return zoom; }
   void SetZoomFactor(double factor) override {
     zoom = factor;
@@ -48,6 +49,7 @@ class FakeBrowser : public platform::Browser {
   QString navigated;
   std::optional<std::string> markup;
   QString documentAddress;
+  bool downloadsRefused = false;
   float width = 0;
   double zoom = 1;
 };

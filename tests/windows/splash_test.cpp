@@ -1,9 +1,12 @@
+#include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
+#include "platform/download_saver.h"
 #include "platform/web_engine.h"
 #include "platform/web_engine_browser.h"
 #include "platform/web_page.h"
@@ -76,6 +79,8 @@ TEST_F(SplashTest, LoadCentresThePictureAndRequestsBothPagesOnce) {
   EXPECT_EQ(splash.pos(), QPoint(312, 304)) << "centred on the 1024 x 768 screen";
   EXPECT_EQ(VersionBrowser().calls, QStringList{"Navigate " + kRoot + "/zvpcs.asp"});
   EXPECT_EQ(Browser("WebBrowser2").calls, QStringList{"Navigate " + kRoot + "/zvtj.html"});
+  EXPECT_TRUE(VersionBrowser().downloadsRefused && Browser("WebBrowser2").downloadsRefused) << "the user sees neither page";
+  EXPECT_FALSE(static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1")).downloadsRefused);
   EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接中..."));
   EXPECT_EQ(VisibleActions(Controls()), "");
   EXPECT_FALSE(program->Main().isVisible());
@@ -271,10 +276,14 @@ class SplashEndToEndTest : public testing::Test {
   bool MainOpened() { return program->Main().isVisible() && !program->Splash().isVisible(); }
 
   void TearDown() override { program.reset(); }
+  // What the program saved of the files pages offered.
+  QStringList Saved() const { return QDir(downloadDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
 
   static platform::WebEngine* engine;
   QTemporaryDir appDir;
   RecordingDesktop desktop{appDir.path().toStdString()};
+  QTemporaryDir downloadDir;
+  platform::DownloadSaver downloads{*engine->Profile(), desktop, downloadDir.path()};
   std::unique_ptr<Program> program;
 };
 
@@ -367,6 +376,9 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
   EXPECT_EQ(server.Site().hits("/zvtj.html"), page.setting == BadVersionPage::ServiceStopped ? 0u : 1u)
       << "the statistics page is asked for once per start, not on retry";
+  // By now a file the check had offered would be saving, or saved, and the user told.
+  EXPECT_EQ(Saved(), QStringList()) << "the check offers the user nothing to save";
+  EXPECT_EQ(desktop.calls.filter(QRegularExpression(QStringLiteral("^Tray(Status|Message) "))), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -382,6 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadVersionPage{"fifty_megabytes", demo::VersionState::Huge},
                     BadVersionPage{"foreign_page", demo::VersionState::Foreign},
                     BadVersionPage{"markup_before_the_title", demo::VersionState::Extra},
+                    BadVersionPage{"a_file_to_save", demo::VersionState::File},
                     BadVersionPage{"redirect_loop", demo::VersionState::Loop},
                     BadVersionPage{"redirect_to_a_refusing_host", demo::VersionState::Away},
                     BadVersionPage{"redirect_to_another_service", demo::VersionState::Away, BadVersionPage::AwayToAnotherService},
