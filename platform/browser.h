@@ -27,11 +27,11 @@ class Browser : public QObject {
   virtual void Refresh() = 0;
   virtual void Stop() = 0;
 
-  // The page's zoom: 1 shows it at its own size.
   // Nothing this browser's pages offer is saved: for a browser the user never sees, which cannot
   // have been asked for a file.
   virtual void RefuseDownloads() = 0;
 
+  // The page's zoom: 1 shows it at its own size.
   virtual double ZoomFactor() const = 0;
   virtual void SetZoomFactor(double factor) = 0;
 
