@@ -389,6 +389,17 @@ void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Respons
         res.set_content(std::string("hold=") + (downloads_held ? "1" : "0") + "\n", kText);
         return;
     }
+    if (req.path == "/_demo/redirect") {
+        // Any address at all, scheme included: a client must be seen refusing the bad ones.
+        const std::string to = req.get_param_value("to");
+        if (to.empty() || to.find_first_of("\r\n") != std::string::npos) {
+            res.status = 400;
+            res.set_content("to is an address on one line\n", kText);
+            return;
+        }
+        res.set_redirect(to);
+        return;
+    }
     if (req.path == "/_demo/state") {
         if (req.has_param("version")) {
             const auto wanted = parse_version_state(req.get_param_value("version"));

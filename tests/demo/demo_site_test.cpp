@@ -560,6 +560,23 @@ TEST_F(DemoSiteTest, ControlEndpointSwitchesTheVersionState) {
     EXPECT_TRUE(res->body.starts_with(kMarker));
 }
 
+TEST_F(DemoSiteTest, ControlEndpointRedirectsAnywhereItIsTold) {
+    for (const std::string to : {"/zvrom/zvplay.html", "mailto:someone@example.com", "file:///etc/passwd",
+                                 "x-unknown:thing?a=1&b=2"}) {
+        SCOPED_TRACE(to);
+        auto res = get("/_demo/redirect?to=" + httplib::detail::encode_query_param(to));
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 302);
+        EXPECT_EQ(res->get_header_value("Location"), to);
+    }
+    for (const std::string query : {"", "?to=", "?to=http://a%0d%0aSet-Cookie:%20x%3D1"}) {
+        auto res = get("/_demo/redirect" + query);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400) << query;
+        EXPECT_FALSE(res->has_header("Location")) << query;
+    }
+}
+
 TEST_F(DemoSiteTest, HangingVersionPageTimesOutTheClient) {
     site_.set_version_state(VersionState::Hang);
     auto cli = client(300ms);
