@@ -23,23 +23,12 @@
 namespace zolvue::platform {
 namespace {
 
+using testing_support::ClickElement;
 using testing_support::DemoServer;
 using testing_support::KillRenderer;
 using testing_support::RunScript;
 using testing_support::Settle;
 using testing_support::WaitUntil;
-
-// A real mouse click on an element of the page, so the page sees a user gesture.
-void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector) {
-  const auto box = RunScript(page, QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
-                                                  " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                                       .arg(selector))
-                       .toList();
-  ASSERT_EQ(box.size(), 2) << selector.toStdString() << " on " << page.url().toString().toStdString();
-  const QPoint at(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
-  QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
-  QTest::mouseClick(target, Qt::LeftButton, {}, at);
-}
 
 class BrowserTest : public testing::Test {
  protected:

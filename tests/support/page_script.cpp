@@ -1,6 +1,10 @@
 #include "tests/support/page_script.h"
 
+#include <QTest>
 #include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
 
 #include "tests/support/wait.h"
 
@@ -15,6 +19,17 @@ QVariant RunScript(QWebEnginePage& page, const QString& script) {
   });
   WaitUntil([&] { return done; }, 10000);
   return result;
+}
+
+void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector) {
+  const auto box = RunScript(page, QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
+                                                  " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                       .arg(selector))
+                       .toList();
+  ASSERT_EQ(box.size(), 2) << selector.toStdString() << " on " << page.url().toString().toStdString();
+  const QPoint at(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
+  QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+  QTest::mouseClick(target, Qt::LeftButton, {}, at);
 }
 
 }  // namespace zolvue::testing_support
