@@ -12,4 +12,17 @@ inline bool IsWebAddress(const QUrl& url) {
   return scheme.compare(u"http", Qt::CaseInsensitive) == 0 || scheme.compare(u"https", Qt::CaseInsensitive) == 0;
 }
 
+// Where a page may take itself or one of its frames. The page itself only to web addresses, so
+// that nothing but the site's pages ever fills the window and no other program is asked to open
+// anything. A frame inside a page may also hold the documents pages make for themselves (an
+// empty frame, inline markup, data: and blob: contents, as players and embeds use): these run
+// with no origin of their own, or the page's, and reach nothing outside it.
+inline bool MayNavigate(const QUrl& url, bool mainFrame) {
+  if (IsWebAddress(url)) return true;
+  if (mainFrame || !url.isValid()) return false;
+  const QString scheme = url.scheme().toLower();
+  if (scheme == u"about") return url.path() == u"blank" || url.path() == u"srcdoc";
+  return scheme == u"data" || scheme == u"blob";
+}
+
 }  // namespace zolvue::platform

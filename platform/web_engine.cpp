@@ -2,6 +2,7 @@
 
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include "platform/popup_window.h"
 #include "platform/web_address.h"
@@ -14,6 +15,15 @@ WebEngine::WebEngine(const QString& storageName) : profile_(new QWebEngineProfil
   // logged in, session cookies included.
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+
+  // Settings every page on the profile starts from, pop-ups included. The engine would hand a
+  // link to an unknown scheme (mailto:, tel:, any program's own) to the desktop, which starts
+  // whatever program claims it; no page of ours may start a program.
+  QWebEngineSettings* settings = profile_->settings();
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 }
 
 WebEngine::~WebEngine() {
