@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
 
   // The engine is made first so that it is destroyed last, after every page of every window.
   zolvue::platform::WebEngine engine;
-  zolvue::platform::QtDesktop desktop;
+  zolvue::platform::QtDesktop desktop(QString::fromStdString(*root));
   // What a page offers for download is kept in the user's download folder, never opened.
   zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});

@@ -39,7 +39,8 @@ class Desktop {
   // move loop where there is one. A press released in place moves nothing.
   virtual void DragMove(QWidget* window) = 0;
 
-  // Opens an http or https address in the user's browser. Nothing else is ever started.
+  // Opens an address of the service's own site in the user's browser. Nothing else is ever
+  // started.
   virtual void LaunchExternal(const QString& address) = 0;
 
   // Modal boxes captioned "Zolvue": OK only; Yes and No (true for Yes).

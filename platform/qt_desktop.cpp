@@ -152,7 +152,7 @@ class QtDesktop::SkinDrag final : public QObject {
   bool filtering_ = false;
 };
 
-QtDesktop::QtDesktop() : drag_(std::make_unique<SkinDrag>()) {}
+QtDesktop::QtDesktop(const QString& siteRoot) : siteRoot_(siteRoot), drag_(std::make_unique<SkinDrag>()) {}
 
 QtDesktop::~QtDesktop() {
   // Without a main window to own it, the icon is ours.
@@ -199,7 +199,12 @@ bool QtDesktop::IsMovingByHand() const { return drag_->IsActive(); }
 
 void QtDesktop::LaunchExternal(const QString& address) {
   const QUrl url(address.trimmed(), QUrl::TolerantMode);
-  if (!IsWebAddress(url)) return;
+  if (!IsSiteAddress(url, siteRoot_)) {
+    // Only where it pointed: its path, query or user part could carry someone's secrets.
+    qWarning("zolvue: not opening an address off the site in the browser (%s://%s)", qUtf8Printable(url.scheme()),
+             qUtf8Printable(url.host(QUrl::FullyEncoded)));
+    return;
+  }
   QDesktopServices::openUrl(url);
 }
 

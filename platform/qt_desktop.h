@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QUrl>
 
 #include <filesystem>
 #include <memory>
@@ -25,7 +26,8 @@ std::filesystem::path PathFromQString(const QString& name);
 // through QuitNow.
 class QtDesktop final : public Desktop {
  public:
-  QtDesktop();
+  // `siteRoot` is the service's address: the only site LaunchExternal opens.
+  explicit QtDesktop(const QString& siteRoot);
   ~QtDesktop() override;
 
   QtDesktop(const QtDesktop&) = delete;
@@ -51,6 +53,7 @@ class QtDesktop final : public Desktop {
  private:
   class SkinDrag;
 
+  QUrl siteRoot_;
   bool trayAdded_ = false;
   QPointer<QSystemTrayIcon> tray_;
   std::unique_ptr<SkinDrag> drag_;

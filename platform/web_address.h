@@ -12,6 +12,15 @@ inline bool IsWebAddress(const QUrl& url) {
   return scheme.compare(u"http", Qt::CaseInsensitive) == 0 || scheme.compare(u"https", Qt::CaseInsensitive) == 0;
 }
 
+// An address of the site itself: the site root's scheme, host and port (the default port
+// written or not), any path, and no user name or password.
+inline bool IsSiteAddress(const QUrl& url, const QUrl& siteRoot) {
+  if (!IsWebAddress(url) || !IsWebAddress(siteRoot) || !url.userInfo().isEmpty()) return false;
+  const auto defaultPort = [](const QUrl& address) { return address.scheme().compare(u"https", Qt::CaseInsensitive) == 0 ? 443 : 80; };
+  return url.scheme().compare(siteRoot.scheme(), Qt::CaseInsensitive) == 0 && url.host(QUrl::FullyEncoded) == siteRoot.host(QUrl::FullyEncoded) &&
+         url.port(defaultPort(url)) == siteRoot.port(defaultPort(siteRoot));
+}
+
 // Where a page may take itself or one of its frames. The page itself only to web addresses, so
 // that nothing but the site's pages ever fills the window and no other program is asked to open
 // anything. A frame inside a page may also hold the documents pages make for themselves (an

@@ -100,34 +100,40 @@ class OpenedAddresses : public QObject {
   void Open(const QUrl& url) { opened.append(url); }
 };
 
-TEST(LaunchExternal, PassesWebAddressesUnchanged) {
-  OpenedAddresses handlers;
-  QtDesktop desktop;
-  const QStringList addresses = {
-      QStringLiteral("http://www.zolvue.com/"),
-      QStringLiteral("https://www.zolvue.com/play.asp?id=12&part=3#top"),
-      QStringLiteral(u"http://127.0.0.1:8080/search.asp?word=大片"),
-      QStringLiteral("HTTPS://WWW.Zolvue.com/Film"),
+TEST(LaunchExternal, PassesTheSitesOwnAddressesUnchanged) {
+  const struct {
+    const char* root;
+    const char* address;
+  } cases[] = {
+      {"http://www.zolvue.com", "http://www.zolvue.com"},
+      {"http://www.zolvue.com", "http://www.zolvue.com/zvdl.html"},
+      {"http://www.zolvue.com", "http://www.zolvue.com/play.asp?id=12&part=3#top"},
+      {"http://www.zolvue.com", "HTTP://WWW.Zolvue.com/Film"},
+      {"http://www.zolvue.com", "http://www.zolvue.com:80/zvdl.html"},
+      {"https://video.example.com", "https://video.example.com:443/"},
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/search.asp?word=大片"},
+      {"http://[::1]:8080", "http://[::1]:8080/zvdl.html"},
   };
-  for (const QString& address : addresses) desktop.LaunchExternal(address);
-
-  ASSERT_EQ(handlers.opened.size(), addresses.size());
-  for (qsizetype i = 0; i < addresses.size(); ++i) {
-    SCOPED_TRACE(Str(addresses[i]));
-    EXPECT_EQ(handlers.opened[i], QUrl(addresses[i]));
-    EXPECT_EQ(handlers.opened[i].scheme().toLower(), addresses[i].section(u':', 0, 0).toLower());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + " " + c.address);
+    OpenedAddresses handlers;
+    QtDesktop desktop(QString::fromUtf8(c.root));
+    desktop.LaunchExternal(QString::fromUtf8(c.address));
+    ASSERT_EQ(handlers.opened.size(), 1);
+    EXPECT_EQ(handlers.opened.first(), QUrl(QString::fromUtf8(c.address)));
   }
-  EXPECT_EQ(handlers.opened[0].toString(), addresses[0]);
-  EXPECT_EQ(handlers.opened[1].toString(), addresses[1]);
+  OpenedAddresses handlers;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
+  desktop.LaunchExternal(QStringLiteral("http://www.zolvue.com/play.asp?id=12&part=3#top"));
+  ASSERT_EQ(handlers.opened.size(), 1);
+  EXPECT_EQ(handlers.opened.first().toString(), QStringLiteral("http://www.zolvue.com/play.asp?id=12&part=3#top"));
 }
 
-TEST(LaunchExternal, IgnoresEverythingButWebAddresses) {
-  OpenedAddresses handlers;
-  QtDesktop desktop;
+TEST(LaunchExternal, RefusesEverythingOffTheSiteAndSaysWhereWithoutItsSecrets) {
   const QStringList addresses = {
       QStringLiteral("file:///etc/passwd"),
       QStringLiteral("javascript:alert(1)"),
-      QStringLiteral("ftp://x"),
+      QStringLiteral("ftp://www.zolvue.com/"),
       QStringLiteral(""),
       QStringLiteral("http://"),
       QStringLiteral("https://"),
@@ -138,10 +144,31 @@ TEST(LaunchExternal, IgnoresEverythingButWebAddresses) {
       QStringLiteral("/etc/passwd"),
       QStringLiteral("www.zolvue.com"),
       QStringLiteral("xdg-open http://www.zolvue.com"),
+      QStringLiteral("https://www.zolvue.com/zvdl.html"),
+      QStringLiteral("http://www.zolvue.com:8080/zvdl.html"),
+      QStringLiteral("http://zolvue.com/"),
+      QStringLiteral("http://www.zolvue.com.evil.example/zvdl.html"),
+      QStringLiteral("http://www.zolvue.com@evil.example/zvdl.html"),
+      QStringLiteral("http://evil.example/?next=http://www.zolvue.com"),
+      QStringLiteral("http://user:secret@www.zolvue.com/"),
+      QStringLiteral("http://evil.example/steal?token=secret#secret"),
+      QStringLiteral("http://evil.example/secret/"),
   };
-  for (const QString& address : addresses) desktop.LaunchExternal(address);
-  for (const QUrl& url : std::as_const(handlers.opened)) ADD_FAILURE() << Str(url.toString());
-  EXPECT_TRUE(handlers.opened.isEmpty());
+  QStringList said;
+  static QStringList* sink = nullptr;
+  sink = &said;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { sink->append(message); });
+  {
+    OpenedAddresses handlers;
+    QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
+    for (const QString& address : addresses) desktop.LaunchExternal(address);
+    for (const QUrl& url : std::as_const(handlers.opened)) ADD_FAILURE() << Str(url.toString());
+  }
+  qInstallMessageHandler(previous);
+
+  EXPECT_EQ(said.size(), addresses.size()) << Str(said.join('\n'));
+  for (const QString& message : std::as_const(said)) EXPECT_FALSE(message.contains(QStringLiteral("secret"))) << Str(message);
+  EXPECT_TRUE(said.contains(QStringLiteral("zolvue: not opening an address off the site in the browser (http://evil.example)"))) << Str(said.join('\n'));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,7 +270,7 @@ void PrintTo(const YesNoCase& c, std::ostream* os) { *os << c.name; }
 class AskYesNo : public ::testing::TestWithParam<YesNoCase> {};
 
 TEST_P(AskYesNo, ShowsTheBoxAndReturnsTheAnswer) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   QWidget parent;
   SeenBox seen;
   WhenBoxOpens(seen, [&](QMessageBox& box) { Give(box, GetParam().answer); });
@@ -283,7 +310,7 @@ void PrintTo(const NoteCase& c, std::ostream* os) { *os << c.name; }
 class ShowNote : public ::testing::TestWithParam<NoteCase> {};
 
 TEST_P(ShowNote, ShowsTheBoxUntilClosed) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   SeenBox seen;
   WhenBoxOpens(seen, [&](QMessageBox& box) { Give(box, GetParam().answer); });
   const QString text = QStringLiteral(u"网络连接失败，请稍后再试。");
@@ -332,7 +359,7 @@ int RunMainLoop() {
 }
 
 TEST(QuitNow, EndsTheMainLoopWithoutClosingWindows) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   RecordingWindow main;
   main.show();
   auto* deletedOnClose = new RecordingWindow;
@@ -356,7 +383,7 @@ TEST(QuitNow, EndsTheMainLoopWithoutClosingWindows) {
 }
 
 TEST(QuitNow, EndsTheMainLoopFromInsideAMessageBox) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   RecordingWindow main;
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -385,7 +412,7 @@ TEST(QuitNow, EndsTheMainLoopFromInsideAMessageBox) {
 }
 
 TEST(QuitNow, CalledBeforeTheMainLoopEndsItAsSoonAsItRuns) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   RecordingWindow main;
   main.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -417,7 +444,7 @@ class MoveCountingWindow : public QWidget {
 // The offscreen platform has no window manager, so DragMove falls back to moving the window
 // itself. QCursor::setPos there delivers a real mouse move to the window under the cursor.
 TEST(DragMove, WithoutAWindowManagerTheWindowFollowsTheMouseUntilRelease) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   MoveCountingWindow window;
   window.setWindowFlag(Qt::FramelessWindowHint);
   window.setMouseTracking(true);
@@ -454,7 +481,7 @@ TEST(DragMove, WithoutAWindowManagerTheWindowFollowsTheMouseUntilRelease) {
 }
 
 TEST(DragMove, StopsWhenTheWindowGoesAway) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   auto* window = new QWidget;
   window->setGeometry(100, 100, 200, 100);
   window->show();
@@ -476,7 +503,7 @@ TEST(DragMove, StopsWhenTheWindowGoesAway) {
 }
 
 TEST(DragMove, IgnoresWindowsThatAreNotThere) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   desktop.DragMove(nullptr);
   QWidget neverShown;
   desktop.DragMove(&neverShown);
@@ -487,7 +514,7 @@ TEST(DragMove, IgnoresWindowsThatAreNotThere) {
 // The small ones
 
 TEST(SetTaskbarCaption, SetsTheWindowTitle) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   QWidget window;
   window.setWindowFlag(Qt::FramelessWindowHint);
   desktop.SetTaskbarCaption(&window, QStringLiteral(u"Zolvue-千万高清大片任您点"));
@@ -496,7 +523,7 @@ TEST(SetTaskbarCaption, SetsTheWindowTitle) {
 }
 
 TEST(ScreenSizeTwips, IsThePrimaryScreenInTwips) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   const core::ScreenSize size = desktop.ScreenSizeTwips();
   EXPECT_EQ(size.width, static_cast<float>(screen.width() * 15));
@@ -505,7 +532,7 @@ TEST(ScreenSizeTwips, IsThePrimaryScreenInTwips) {
 }
 
 TEST(Directories, AreWhereQtSaysTheyAre) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   EXPECT_EQ(desktop.ApplicationDirectory(),
             std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
   EXPECT_TRUE(std::filesystem::exists(desktop.ApplicationDirectory() /
@@ -531,7 +558,7 @@ TEST(Directories, KeepNonAsciiNamesIntact) {
 const QString kTooltip = QStringLiteral(u"Zolvue-千万高清大片任您点");
 
 TEST(TrayIcon, IsAddedOnceWithTheIconAndTooltip) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   QWidget main;
   desktop.AddTrayIcon(&main, [](float) {});
   desktop.AddTrayIcon(&main, [](float) {});
@@ -543,7 +570,7 @@ TEST(TrayIcon, IsAddedOnceWithTheIconAndTooltip) {
 }
 
 TEST(TrayIcon, ActivationsBecomeFormMouseMoves) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   QWidget main;
   std::vector<float> events;
   std::vector<float> lateEvents;
@@ -620,7 +647,7 @@ class DragMoveOnX : public OnX {};
 // Without a window manager the X server has no move loop to hand over to; the window must
 // follow the real pointer, also when the pointer leaves where the window was.
 TEST_F(DragMoveOnX, WithoutAWindowManagerTheWindowFollowsThePointer) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   TitleBarWindow window;
   window.setWindowFlag(Qt::FramelessWindowHint);
   window.setGeometry(300, 300, 300, 200);
@@ -827,7 +854,7 @@ class IconInput : public QObject {
 };
 
 TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
-  QtDesktop desktop;
+  QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   QWidget main;
   main.setWindowFlag(Qt::FramelessWindowHint);
   std::vector<float> events;

@@ -61,7 +61,7 @@ class TestDesktop : public platform::Desktop {
   int drags = 0;
 
  private:
-  platform::QtDesktop real_;
+  platform::QtDesktop real_{QStringLiteral("http://www.zolvue.com")};
   std::filesystem::path appDir_;
 };
 
