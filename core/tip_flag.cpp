@@ -5,22 +5,20 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/whole_file.h"
+
 namespace zolvue::core {
 namespace {
 
-std::filesystem::path TipFile(const std::filesystem::path& dir) { return dir / kTipFileName; }
+namespace fs = std::filesystem;
 
-bool WriteLine(const std::filesystem::path& file, std::string_view word) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out << word << "\r\n";
-  out.close();
-  return !out.fail();
-}
+fs::path TipFile(const fs::path& dir) { return dir / kTipFileName; }
+
+std::string Line(std::string_view word) { return std::string(word) + "\r\n"; }
 
 // Asks the file system itself: permission bits say nothing about read-only mounts, ACLs or
 // a privileged user, so the only reliable test is creating a file.
-bool DirectoryWritable(const std::filesystem::path& dir) {
+bool DirectoryWritable(const fs::path& dir) {
   static std::atomic<unsigned> counter{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   const auto probe = dir / (".zolvue-write-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
@@ -29,31 +27,52 @@ bool DirectoryWritable(const std::filesystem::path& dir) {
     if (!out) return false;
   }
   std::error_code ignored;
-  std::filesystem::remove(probe, ignored);
+  fs::remove(probe, ignored);
   return true;
 }
 
 }  // namespace
 
-bool EnsureTipFile(const std::filesystem::path& dir) {
+bool EnsureTipFile(const fs::path& dir) {
+  // Only a name that is certainly free is taken: a file that merely could not be looked at may
+  // hold the user's "on".
   std::error_code error;
-  if (std::filesystem::is_regular_file(TipFile(dir), error)) return false;
-  return WriteLine(TipFile(dir), kTipNotDismissed);
+  if (fs::symlink_status(TipFile(dir), error).type() != fs::file_type::not_found) return false;
+  return CreateWholeFile(TipFile(dir), Line(kTipNotDismissed));
 }
 
-std::string ReadTipFlag(const std::filesystem::path& dir) {
+std::string_view FirstTipLine(std::string_view bytes) { return bytes.substr(0, bytes.find('\r')).substr(0, kTipLineLimit); }
+
+std::string ReadTipFlag(const fs::path& dir) {
+  // Only an ordinary file is opened: a FIFO would block the program, a device might never end.
+  std::error_code error;
+  if (!fs::is_regular_file(TipFile(dir), error)) return {};
   std::ifstream in(TipFile(dir), std::ios::binary);
-  std::string line;
-  if (!in || !std::getline(in, line, '\r')) return {};
-  return line;
+  std::string head(kTipLineLimit, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  // A read that broke off may have stopped right after "on" in a longer line.
+  if (in.bad()) return {};
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return std::string(FirstTipLine(head));
 }
 
-void WriteTipFlag(const std::filesystem::path& dir, std::string_view word) { WriteLine(TipFile(dir), word); }
+void WriteTipFlag(const fs::path& dir, std::string_view word) {
+  fs::path file = TipFile(dir);
+  std::error_code error;
+  // A link stays a link: the file it leads to is the one rewritten.
+  if (fs::is_symlink(fs::symlink_status(file, error))) {
+    file = fs::canonical(file, error);
+    if (error) return;
+  }
+  const auto type = fs::status(file, error).type();
+  if (type != fs::file_type::regular && type != fs::file_type::not_found) return;
+  ReplaceWholeFile(file, Line(word));
+}
 
-std::filesystem::path ChooseTipDirectory(const std::filesystem::path& appDir, const std::filesystem::path& userDataDir) {
+std::filesystem::path ChooseTipDirectory(const fs::path& appDir, const fs::path& userDataDir) {
   if (DirectoryWritable(appDir)) return appDir;
   std::error_code ignored;
-  std::filesystem::create_directories(userDataDir, ignored);
+  fs::create_directories(userDataDir, ignored);
   return userDataDir;
 }
 

@@ -1,6 +1,7 @@
 #include "core/window_flow.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ TEST_F(WindowFlowTest, TipShowsWhenTheFileIsUnusable) {
   } cases[] = {
       {"missing", [](const TempDir&) {}},
       {"empty", [](const TempDir& d) { d.Write("data.dat", ""); }},
+      {"line break only", [](const TempDir& d) { d.Write("data.dat", "\r\n"); }},
+      {"fifo", [](const TempDir& d) { mkfifo((d.path() / "data.dat").c_str(), 0600); }},
       {"directory", [](const TempDir& d) { std::filesystem::create_directory(d.path() / "data.dat"); }},
       {"upper case", [](const TempDir& d) { d.Write("data.dat", "ON\r\n"); }},
   };

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace zolvue::core {
+
+// Writes that put a file in place whole or not at all. The bytes go to a new hidden file in the
+// same folder first, which then takes the file's name in one step, so a full disk or a process
+// killed midway leaves the old file as it was (at worst with a ".name.*.tmp" beside it).
+
+// Makes `file` holding `bytes` unless something already has that name, even a link that leads
+// nowhere or a file that could not be looked at. True when it made the file.
+bool CreateWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+// Puts `bytes` in place as `file`, replacing whatever has that name unless it is a folder (a
+// link is replaced itself, not followed). True when the new contents are in place; otherwise
+// nothing has changed.
+bool ReplaceWholeFile(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace zolvue::core
