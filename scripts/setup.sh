@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool trayer openbox x11-utils
   ffmpeg
   desktop-file-utils appstream
+  clang libclang-rt-14-dev
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
