@@ -473,7 +473,9 @@ TEST_F(PageSafetyTest, APageCannotWriteToAFileTheUserPicked) {
     for (auto* widget : QApplication::topLevelWidgets()) {
       if (auto* box = qobject_cast<QFileDialog*>(widget); box && box->isVisible()) {
         box->selectFile(picked);
-        QMetaObject::invokeMethod(box, "accept");
+        // Not accept(): it checks the name against a folder view still being filled, and on a
+        // bad moment opens a second box that no one answers.
+        static_cast<QDialog*>(box)->done(QDialog::Accepted);
       }
     }
   });
