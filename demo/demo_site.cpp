@@ -210,6 +210,7 @@ struct DemoSite::Impl {
     std::map<std::string, std::uint64_t, std::less<>> hits;
     std::map<std::string, std::vector<std::string>, std::less<>> cookies;
     std::vector<std::string> logins;
+    std::vector<PageLoad> page_loads;
     std::mt19937_64 random{std::random_device{}()};
 
     std::mutex log_mutex;
@@ -398,6 +399,22 @@ void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Respons
             return;
         }
         res.set_redirect(to);
+        return;
+    }
+    if (req.path == "/_demo/loaded") {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(mutex);
+        if (req.has_param("page")) {
+            page_loads.push_back({printable(req.get_param_value("page")), now});
+            res.status = 204;
+            return;
+        }
+        std::string lines;
+        for (const auto& load : page_loads) {
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(load.at.time_since_epoch());
+            lines += std::to_string(micros.count()) + " " + load.page + "\n";
+        }
+        res.set_content(lines, kText);
         return;
     }
     if (req.path == "/_demo/state") {
@@ -753,6 +770,11 @@ std::vector<std::string> DemoSite::cookie_headers(const std::string& path) const
 std::vector<std::string> DemoSite::logins() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->logins;
+}
+
+std::vector<DemoSite::PageLoad> DemoSite::page_loads() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->page_loads;
 }
 
 void DemoSite::set_request_log(std::function<void(const std::string&)> sink) {

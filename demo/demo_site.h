@@ -3,6 +3,7 @@
 // can be tested and demonstrated without the real service.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -106,6 +107,15 @@ public:
     std::vector<std::string> cookie_headers(const std::string& path) const;
     // The login cookie values the lobby has handed out, in order.
     std::vector<std::string> logins() const;
+
+    // A page the browser reported fully loaded (its window's load event), and
+    // when the report arrived.
+    struct PageLoad {
+        std::string page;
+        std::chrono::steady_clock::time_point at;
+    };
+    // Every load report so far, in order.
+    std::vector<PageLoad> page_loads() const;
 
     // Receives one line per request ("GET /zvpcs.asp 200"), from server threads
     // but never two at once. Set before start().

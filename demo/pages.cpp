@@ -214,6 +214,10 @@ std::string lobby() {
     std::string main = "<h1>影片大厅</h1>\n";
     main += category_bar({});
     main += film_grid(catalogue());
+    // Tells the service when the page has loaded, so that any client showing the lobby can be
+    // timed by the same clock.
+    main += "<script>addEventListener('load', function () {"
+            " fetch('/_demo/loaded?page=lobby', {cache: 'no-store'}).catch(function () {}); });</script>\n";
     return layout("影片大厅", Nav::Lobby, main);
 }
 

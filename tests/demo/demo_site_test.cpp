@@ -786,6 +786,34 @@ TEST_F(DemoSiteTest, RecordsTheCookiesEachPathWasSent) {
     EXPECT_EQ(res->body, site_.logins().front() + "\n");
 }
 
+TEST_F(DemoSiteTest, LobbyReportsItsLoadAndTheServiceKeepsTheTime) {
+    auto lobby = get("/zvrom/zvplay.html");
+    ASSERT_TRUE(lobby);
+    EXPECT_TRUE(contains(lobby->body, "fetch('/_demo/loaded?page=lobby'"));
+    EXPECT_TRUE(get("/_demo/loaded")->body.empty());
+
+    const auto before = std::chrono::steady_clock::now();
+    auto res = get("/_demo/loaded?page=lobby");
+    const auto after = std::chrono::steady_clock::now();
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 204);
+    const auto loads = site_.page_loads();
+    ASSERT_EQ(loads.size(), 1u);
+    EXPECT_EQ(loads[0].page, "lobby");
+    EXPECT_GE(loads[0].at, before);
+    EXPECT_LE(loads[0].at, after);
+
+    // Microseconds on the machine's monotonic clock, which other programs can read too.
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(loads[0].at.time_since_epoch()).count();
+    res = get("/_demo/loaded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "text/plain; charset=utf-8");
+    EXPECT_EQ(res->body, std::to_string(micros) + " lobby\n");
+    // A report is no visit: the page counts stay as the client left them.
+    EXPECT_EQ(site_.hits("/_demo/loaded"), 0u);
+    EXPECT_EQ(site_.hits("/zvrom/zvplay.html"), 1u);
+}
+
 TEST_F(DemoSiteTest, StartsOnceAndStopsTwice) {
     EXPECT_TRUE(site_.running());
     EXPECT_FALSE(site_.start(0));
