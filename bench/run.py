@@ -1,0 +1,414 @@
+#!/usr/bin/env python3
+"""Zolvue beside the engine alone and Chromium's app mode, measured the same way from outside.
+
+Starts its own X server (with openbox and trayer), the demo service on 127.0.0.1 and a window
+watcher, then runs the three programs in turn, several rounds each, every run from an empty
+profile in a fresh home, and prints a table of medians, ranges and Zolvue's ratio to each peer:
+
+  first window   launch to the first top-level window of the program mapped on the X server
+  lobby loaded   launch to the demo lobby's load event, as the service clocks its report
+  memory         PSS summed over the program's whole process tree, some seconds after the lobby
+  processes      how many processes that tree holds then
+  idle CPU       CPU time of the whole tree over an idle spell with the lobby loaded; Zolvue is
+                 minimised to the tray first, through its title-bar button, as a person would
+
+Usage: bench/run.py [--rounds N] [--build DIR] [--programs zolvue,engine,chromium] ...
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PAGE_SIZE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+TICKS = os.sysconf("SC_CLK_TCK")
+# Zolvue's main window and, for the peers, the size of its page area.
+MAIN_WINDOW = (1011, 665)
+PAGE_AREA = (1013, 540)
+# Zolvue's plain tray button in the main window's title bar; the pointer over it lights the
+# button that takes the click.
+TRAY_BUTTON = (968, 22)
+NAMES = {"zolvue": "Zolvue", "engine": "engine alone", "chromium": "Chromium app mode"}
+
+
+def log(*parts):
+    print(*parts, file=sys.stderr, flush=True)
+
+
+def wait_for(condition, timeout, step=0.01):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+# ---------------------------------------------------------------- processes
+
+def read_stat(pid):
+    """(ppid, session, cpu seconds) of a live process, or None."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return int(fields[1]), int(fields[3]), (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def process_tree(root):
+    """The live processes started by `root`: its descendants and anything left in its session."""
+    parents, sessions = {}, {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            stat = read_stat(int(entry))
+            if stat:
+                parents[int(entry)], sessions[int(entry)] = stat[0], stat[1]
+    if root not in parents:
+        return set()
+    tree = {pid for pid, session in sessions.items() if session == root} | {root}
+    grew = True
+    while grew:
+        more = {pid for pid, parent in parents.items() if parent in tree} - tree
+        tree |= more
+        grew = bool(more)
+    return tree
+
+
+def pss_kb(pids):
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+                        break
+        except OSError:
+            pass
+    return total
+
+
+def cpu_seconds(pids):
+    return {pid: stat[2] for pid in pids if (stat := read_stat(pid))}
+
+
+# ---------------------------------------------------------------- the desk
+
+class Desk:
+    """A private X server with a window manager, a tray and a watcher of top-level windows."""
+
+    def __init__(self, build):
+        self.processes = []
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
+                                     pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(self.xvfb)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.spawn(["openbox", "--sm-disable"])
+        if not wait_for(lambda: self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0, 20, 0.05):
+            raise RuntimeError("openbox did not take the screen")
+        self.spawn(["trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel", "--width", "96"])
+        if not wait_for(lambda: self.tool("xdotool", "search", "--class", "trayer"), 20, 0.05):
+            raise RuntimeError("trayer did not start")
+        self.events = []
+        self.lock = threading.Lock()
+        self.watcher = self.spawn([os.path.join(build, "bench/zolvue-window-watch")], stdout=subprocess.PIPE)
+        if self.watcher.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the window watcher did not start")
+        threading.Thread(target=self.collect, daemon=True).start()
+
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        process = subprocess.Popen(argv, env=self.env, stderr=subprocess.DEVNULL, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def tool(self, *argv):
+        done = subprocess.run(argv, env=self.env, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else ""
+
+    def collect(self):
+        for line in self.watcher.stdout:
+            parts = line.decode().split()
+            with self.lock:
+                self.events.append(parts)
+
+    def mark(self):
+        with self.lock:
+            return len(self.events)
+
+    def first_event(self, since, kind, accept):
+        with self.lock:
+            for parts in self.events[since:]:
+                if parts[0] == kind and accept(parts):
+                    return parts
+        return None
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+        for process in reversed(self.processes):
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+# ---------------------------------------------------------------- the service
+
+class Service:
+    def __init__(self, build, workdir):
+        self.log_path = os.path.join(workdir, "demo.log")
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen([os.path.join(build, "demo/zolvue-demo"), "--port", "0"], stdout=self.log, stderr=subprocess.STDOUT)
+
+        def url():
+            with open(self.log_path) as f:
+                first = f.readline()
+            return first.split()[-1] if first.startswith("zolvue-demo listening on") else None
+
+        self.root = wait_for(url, 20)
+        if not self.root:
+            raise RuntimeError("the demo service did not start")
+
+    def loads(self):
+        """Microseconds on the monotonic clock of every lobby load reported so far."""
+        with urllib.request.urlopen(self.root + "/_demo/loaded", timeout=5) as answer:
+            lines = answer.read().decode().splitlines()
+        return [int(line.split()[0]) for line in lines if line.split()[1:] == ["lobby"]]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+        self.log.close()
+
+
+# ---------------------------------------------------------------- the programs
+
+def command(program, args, home, url):
+    if program == "zolvue":
+        app = os.path.join(home, "app")
+        os.makedirs(app)
+        shutil.copy2(args.zolvue, os.path.join(app, "zolvue"))
+        # The tray tip was dismissed long ago, so no window waits for a person.
+        with open(os.path.join(app, "data.dat"), "wb") as f:
+            f.write(b"on\r\n")
+        return [os.path.join(app, "zolvue"), "--site-root", url]
+    if program == "engine":
+        return [os.path.join(args.build, "bench/zolvue-engine-alone"), url + "/zvrom/zvplay.html"]
+    argv = ["chromium", "--app=" + url + "/zvrom/zvplay.html", "--user-data-dir=" + os.path.join(home, "chromium"), "--no-first-run",
+            "--no-default-browser-check", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--disable-default-apps", "--password-store=basic", "--window-size=%d,%d" % PAGE_AREA]
+    if os.geteuid() == 0:
+        argv.append("--no-sandbox")
+    return argv
+
+
+def environment(desk, home):
+    env = {key: value for key, value in desk.env.items() if not key.startswith(("XDG_", "QT_", "QTWEBENGINE_", "DBUS_"))}
+    env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
+               XDG_RUNTIME_DIR=home + "/runtime", QT_QPA_PLATFORM="xcb",
+               # No session bus: the tray icon is the XEmbed one inside trayer, as on a plain X desktop.
+               DBUS_SESSION_BUS_ADDRESS="unix:path=" + home + "/runtime/no-bus")
+    if os.geteuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    return env
+
+
+def minimise_to_tray(desk, pid, main_window):
+    """Clicks Zolvue's tray button as a hand would; true once the main window is gone."""
+    def gone(since):
+        return desk.first_event(since, "unmap", lambda e: e[2] == main_window[2])
+
+    geometry = desk.tool("xdotool", "getwindowgeometry", "--shell", main_window[6])
+    place = dict(line.split("=", 1) for line in geometry.split())
+    x, y = int(place.get("X", 0)), int(place.get("Y", 0))
+    for _ in range(10):
+        since = desk.mark()
+        desk.tool("xdotool", "mousemove", str(x + TRAY_BUTTON[0] - 3), str(y + TRAY_BUTTON[1] - 3))
+        desk.tool("xdotool", "mousemove", str(x + TRAY_BUTTON[0]), str(y + TRAY_BUTTON[1]))
+        desk.tool("xdotool", "click", "1")
+        if wait_for(lambda: gone(since), 2):
+            return True
+    return False
+
+
+def run_once(program, args, desk, service, workdir):
+    home = tempfile.mkdtemp(prefix=program + "-", dir=workdir)
+    for sub in (".config", ".local/share", ".cache", "runtime"):
+        os.makedirs(os.path.join(home, sub))
+    os.chmod(os.path.join(home, "runtime"), 0o700)
+    argv = command(program, args, home, service.root)
+    env = environment(desk, home)
+    loads_before = len(service.loads())
+    since = desk.mark()
+    output = open(os.path.join(home, "output.log"), "w")
+    start = time.monotonic()
+    process = subprocess.Popen(argv, env=env, stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+    seen = {process.pid}
+    result = {"program": program}
+    try:
+        def mine(event):
+            return int(event[3]) in seen or int(event[3]) in process_tree(process.pid)
+
+        first = wait_for(lambda: desk.first_event(since, "map", lambda e: e[5] == "0" and mine(e)), 60)
+        if not first:
+            raise RuntimeError(f"{program}: no window within a minute")
+        result["first_window_s"] = int(first[1]) / 1e6 - start
+        loaded = wait_for(lambda: service.loads()[loads_before:], 60, 0.02)
+        if not loaded:
+            raise RuntimeError(f"{program}: the lobby did not load within a minute")
+        loaded_at = loaded[0] / 1e6
+        result["lobby_s"] = loaded_at - start
+
+        time.sleep(max(0.0, loaded_at + args.settle - time.monotonic()))
+        tree = process_tree(process.pid)
+        seen |= tree
+        result["pss_mib"] = pss_kb(tree) / 1024
+        result["processes"] = len(tree)
+
+        if program == "zolvue":
+            main_window = desk.first_event(since, "map", lambda e: e[4] == "%dx%d" % MAIN_WINDOW and mine(e))
+            if not main_window or not minimise_to_tray(desk, process.pid, main_window):
+                raise RuntimeError("zolvue: the tray button did not hide the main window")
+        tree = process_tree(process.pid)
+        seen |= tree
+        before = cpu_seconds(tree)
+        time.sleep(args.idle)
+        tree = process_tree(process.pid)
+        seen |= tree
+        after = cpu_seconds(tree)
+        result["idle_cpu_s"] = sum(after[pid] - before.get(pid, 0.0) for pid in after)
+        return result
+    finally:
+        seen |= process_tree(process.pid)
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+        for pid in seen:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        process.wait()
+        wait_for(lambda: not any(read_stat(pid) for pid in seen), 10, 0.05)
+        output.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# ---------------------------------------------------------------- the table
+
+METRICS = [
+    ("first_window_s", "launch → first window (s)", "{:.3f}"),
+    ("lobby_s", "launch → lobby loaded (s)", "{:.3f}"),
+    ("pss_mib", "memory, PSS of the process tree (MiB)", "{:.0f}"),
+    ("processes", "processes", "{:.0f}"),
+    ("idle_cpu_s", "CPU while idle, {idle:g} s (s)", "{:.2f}"),
+]
+
+
+def table(results, programs, idle):
+    header = ["", *(NAMES[p] for p in programs)]
+    peers = [p for p in programs if p != "zolvue"] if "zolvue" in programs else []
+    header += [f"Zolvue ÷ {NAMES[p]}" for p in peers]
+    rows = []
+    for key, title, form in METRICS:
+        row = [title.format(idle=idle)]
+        medians = {}
+        for program in programs:
+            values = [r[key] for r in results if r["program"] == program]
+            medians[program] = statistics.median(values)
+            row.append(f"{form.format(medians[program])} ({form.format(min(values))}–{form.format(max(values))})")
+        for peer in peers:
+            row.append(f"{medians['zolvue'] / medians[peer]:.2f}" if medians[peer] > 0 else "–")
+        rows.append(row)
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def ensure_chromium():
+    if shutil.which("chromium"):
+        return
+    log("bench: installing chromium")
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "chromium"], env=env, check=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--rounds", type=int, default=5, help="runs of each program (default 5)")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build directory (default build/)")
+    parser.add_argument("--zolvue", help="the Zolvue executable to measure (default BUILD/app/zolvue)")
+    parser.add_argument("--programs", default="zolvue,engine,chromium", help="which to run, of zolvue, engine and chromium")
+    parser.add_argument("--settle", type=float, default=10, help="seconds after the lobby loaded to read memory (default 10)")
+    parser.add_argument("--idle", type=float, default=30, help="seconds of idle to clock (default 30)")
+    parser.add_argument("--json", help="also write every run's figures to this file")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    args.zolvue = os.path.abspath(args.zolvue or os.path.join(args.build, "app/zolvue"))
+    programs = [p for p in args.programs.split(",") if p]
+    if not programs or any(p not in NAMES for p in programs):
+        parser.error("--programs takes zolvue, engine and chromium, separated by commas")
+    for tool in ("Xvfb", "openbox", "trayer", "xdotool", "xprop"):
+        if not shutil.which(tool):
+            parser.error(f"{tool} is missing (scripts/setup.sh installs it)")
+    for needed in (args.zolvue, os.path.join(args.build, "bench/zolvue-engine-alone"), os.path.join(args.build, "bench/zolvue-window-watch"),
+                   os.path.join(args.build, "demo/zolvue-demo")):
+        if not os.access(needed, os.X_OK):
+            parser.error(f"{needed} is missing: build the project first")
+    if "chromium" in programs:
+        ensure_chromium()
+
+    log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at start")
+    workdir = tempfile.mkdtemp(prefix="zolvue-bench-")
+    desk = service = None
+    results = []
+    try:
+        desk = Desk(args.build)
+        service = Service(args.build, workdir)
+        for round_number in range(args.rounds):
+            # Each round starts with the next program, so none always runs first.
+            order = programs[round_number % len(programs):] + programs[:round_number % len(programs)]
+            for program in order:
+                result = run_once(program, args, desk, service, workdir)
+                result["round"] = round_number + 1
+                results.append(result)
+                log(f"bench: round {round_number + 1} {program:8} window {result['first_window_s']:.3f} s, lobby {result['lobby_s']:.3f} s, "
+                    f"{result['pss_mib']:.0f} MiB in {result['processes']} processes, idle {result['idle_cpu_s']:.2f} s")
+    finally:
+        if service:
+            service.close()
+        if desk:
+            desk.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+    log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at end")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    print(f"{args.rounds} rounds; medians, (min–max)\n")
+    print(table(results, programs, args.idle))
+
+
+if __name__ == "__main__":
+    main()
