@@ -48,8 +48,14 @@ class Browser : public QObject {
   // Where the document RootMarkup comes from, after any redirects; empty when there is none.
   virtual QString DocumentAddress() const = 0;
 
-  // The widget to place in a window; the window's layout owns its geometry.
+  // The widget to place in a window; the window's layout owns its geometry. Null for a browser
+  // no one sees.
   virtual QWidget* View() = 0;
+
+  // Lets go of the page and what the engine keeps for it, its renderer among them, once the load
+  // under way, if any, has completed, DocumentComplete included. From then on the browser loads
+  // nothing. A browser on screen keeps its page.
+  virtual void Release() = 0;
 
  signals:
   // The top-level document finished loading (also after a failed load, with no markup).
@@ -68,6 +74,9 @@ class BrowserFactory {
  public:
   virtual ~BrowserFactory() = default;
   virtual std::unique_ptr<Browser> CreateBrowser(QWidget* parent) = 0;
+  // A browser whose pages no one sees: they load, run and count themselves shown as in a window,
+  // but nothing is drawn.
+  virtual std::unique_ptr<Browser> CreateUnseenBrowser() = 0;
 };
 
 }  // namespace zolvue::platform

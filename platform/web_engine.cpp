@@ -33,6 +33,7 @@ WebEngine::~WebEngine() {
 }
 
 std::unique_ptr<Browser> WebEngine::CreateBrowser(QWidget* parent) { return std::make_unique<WebEngineBrowser>(*this, parent); }
+std::unique_ptr<Browser> WebEngine::CreateUnseenBrowser() { return std::make_unique<WebEngineBrowser>(*this, nullptr); }
 
 void WebEngine::OpenPopup(QWebEngineNewWindowRequest& request) {
   if (!IsWebAddress(request.requestedUrl())) return;

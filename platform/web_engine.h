@@ -26,6 +26,7 @@ class WebEngine : public BrowserFactory {
   WebEngine& operator=(const WebEngine&) = delete;
 
   std::unique_ptr<Browser> CreateBrowser(QWidget* parent) override;
+  std::unique_ptr<Browser> CreateUnseenBrowser() override;
 
   QWebEngineProfile* Profile() const { return profile_; }
 

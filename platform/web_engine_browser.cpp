@@ -20,12 +20,14 @@ constexpr auto kRootMarkupScript =
 }  // namespace
 
 WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
-    : view_(new QWebEngineView(parent)), page_(new WebPage(engine, this)) {
-  view_->setPage(page_);
-  page_->SetHomeView(view_);
+    : view_(parent ? new QWebEngineView(parent) : nullptr), page_(new WebPage(engine, this)) {
+  if (view_) {
+    view_->setPage(page_);
+    page_->SetHomeView(view_);
+    width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
+  }
   // Black behind the page, like the frames around it, so no white flashes between loads.
   page_->setBackgroundColor(Qt::black);
-  width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
 
   // Queued, so that every event reaches the window after the call that caused it has returned.
   connect(page_, &QWebEnginePage::loadStarted, this, &WebEngineBrowser::OnLoadStarted, Qt::QueuedConnection);
@@ -42,35 +44,69 @@ WebEngineBrowser::~WebEngineBrowser() {
   delete page_;
 }
 
-void WebEngineBrowser::Navigate(const QString& address) { page_->load(QUrl(address)); }
+void WebEngineBrowser::Navigate(const QString& address) {
+  if (!page_) return;
+  asked_ = true;
+  page_->load(QUrl(address));
+  // Drawn nowhere, but to its scripts as shown as a page in a window. The engine takes this only
+  // once the page is under way.
+  if (!view_) page_->setVisible(true);
+}
 
 bool WebEngineBrowser::GoBack() {
-  if (!page_->history()->canGoBack()) return false;
+  if (!page_ || !page_->history()->canGoBack()) return false;
   page_->history()->back();
   return true;
 }
 
 bool WebEngineBrowser::GoForward() {
-  if (!page_->history()->canGoForward()) return false;
+  if (!page_ || !page_->history()->canGoForward()) return false;
   page_->history()->forward();
   return true;
 }
 
-void WebEngineBrowser::Refresh() { page_->triggerAction(QWebEnginePage::Reload); }
+void WebEngineBrowser::Refresh() {
+  if (page_) page_->triggerAction(QWebEnginePage::Reload);
+}
 
-void WebEngineBrowser::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
+void WebEngineBrowser::Stop() {
+  if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
 
-void WebEngineBrowser::RefuseDownloads() { page_->setProperty(kRefusesDownloads, true); }
+void WebEngineBrowser::RefuseDownloads() {
+  if (page_) page_->setProperty(kRefusesDownloads, true);
+}
 
-double WebEngineBrowser::ZoomFactor() const { return page_->zoomFactor(); }
-void WebEngineBrowser::SetZoomFactor(double factor) { page_->setZoomFactor(factor); }
+double WebEngineBrowser::ZoomFactor() const { return page_ ? page_->zoomFactor() : 1.0; }
+void WebEngineBrowser::SetZoomFactor(double factor) {
+  if (page_) page_->setZoomFactor(factor);
+}
 
 void WebEngineBrowser::SetWidth(float twips) {
   width_ = twips;
-  view_->resize(core::TwipsToPixels(twips), view_->height());
+  if (view_) view_->resize(core::TwipsToPixels(twips), view_->height());
+}
+
+void WebEngineBrowser::Release() {
+  if (view_ || !page_) return;
+  if (asked_ || documentOwed_) {
+    releaseWhenDone_ = true;
+    return;
+  }
+  ++loadGeneration_;
+  // Later, from the event loop: this may be called from inside one of the page's own events.
+  std::exchange(page_, nullptr)->deleteLater();
+}
+
+void WebEngineBrowser::CompleteDocument() {
+  documentOwed_ = false;
+  emit DocumentComplete();
+  if (releaseWhenDone_) Release();
 }
 
 void WebEngineBrowser::OnLoadStarted() {
+  if (!page_) return;
+  asked_ = false;
   ++loadGeneration_;
   loading_ = true;
   documentOwed_ = true;
@@ -80,14 +116,13 @@ void WebEngineBrowser::OnLoadStarted() {
 
 void WebEngineBrowser::OnLoadFinished(bool ok) {
   // The load was ended already, when its renderer died.
-  if (std::exchange(deadLoadFinish_, false)) return;
+  if (std::exchange(deadLoadFinish_, false) || !page_) return;
   loading_ = false;
   emit DownloadComplete();
   if (!ok) {
     markup_.reset();
     address_.clear();
-    documentOwed_ = false;
-    emit DocumentComplete();
+    CompleteDocument();
     return;
   }
   const quint64 generation = loadGeneration_;
@@ -107,16 +142,14 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
     QMetaObject::invokeMethod(
         this,
         [this, generation] {
-          if (generation != loadGeneration_) return;
-          documentOwed_ = false;
-          emit DocumentComplete();
+          if (generation == loadGeneration_) CompleteDocument();
         },
         Qt::QueuedConnection);
   });
 }
 
 void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
-  if (status == QWebEnginePage::NormalTerminationStatus) return;
+  if (status == QWebEnginePage::NormalTerminationStatus || !page_) return;
   // A markup read the dead renderer was answering never returns, and a load it was drawing may
   // or may not be finished by the engine; either way the window is told now, once.
   if (documentOwed_) {
@@ -128,8 +161,7 @@ void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTermina
     }
     markup_.reset();
     address_.clear();
-    documentOwed_ = false;
-    emit DocumentComplete();
+    CompleteDocument();
   }
   emit RendererGone();
 }

@@ -9,11 +9,12 @@ namespace zolvue::platform {
 class WebEngine;
 class WebPage;
 
-// The browser control on Qt WebEngine.
+// The browser control on Qt WebEngine: a page in a view, or a page alone for a browser no one sees.
 class WebEngineBrowser : public Browser {
   Q_OBJECT
 
  public:
+  // Without a parent, the page has no view.
   WebEngineBrowser(WebEngine& engine, QWidget* parent);
   ~WebEngineBrowser() override;
 
@@ -30,13 +31,16 @@ class WebEngineBrowser : public Browser {
   std::optional<std::string> RootMarkup() const override { return markup_; }
   QString DocumentAddress() const override { return address_; }
   QWidget* View() override { return view_; }
+  void Release() override;
 
+  // Null once released.
   WebPage* Page() const { return page_; }
 
  private:
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
   void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
+  void CompleteDocument();
 
   QWebEngineView* view_;
   WebPage* page_;
@@ -48,6 +52,8 @@ class WebEngineBrowser : public Browser {
   bool loading_ = false;         // between loadStarted and loadFinished
   bool documentOwed_ = false;    // from loadStarted until DocumentComplete goes out
   bool deadLoadFinish_ = false;  // the load a dead renderer cut short still has its loadFinished to come
+  bool asked_ = false;           // from Navigate until loadStarted
+  bool releaseWhenDone_ = false;
 };
 
 }  // namespace zolvue::platform

@@ -49,6 +49,7 @@ struct ControlSpec {
   std::string_view tooltip = {};
   bool handCursor = false;
   bool autoSize = true;  // labels size themselves to their text
+  bool unseen = false;   // a browser the user never sees: its pages load, but are drawn nowhere
 };
 
 using ControlTable = std::span<const ControlSpec>;

@@ -52,7 +52,7 @@ Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
     desktop_.LaunchExternal(QString::fromStdString(pages_.DownloadPage()));
     flow_.QuitNow();
   });
-  skin_.OnClick("Label5", [this] { flow_.OpenMain(); });
+  skin_.OnClick("Label5", [this] { OpenMain(); });
 }
 
 void Form2::Load() {
@@ -74,6 +74,12 @@ void Form2::CheckVersion() {
   versionTimeout_.start();
 }
 
+// The splash never shows again once the main window is open, so its pages and their renderers go.
+void Form2::OpenMain() {
+  flow_.OpenMain();
+  for (const char* browser : {"WebBrowser1", "WebBrowser2"}) skin_.BrowserControl(browser).Release();
+}
+
 void Form2::OnVersionPageComplete() {
   versionTimeout_.stop();
   const platform::Browser& browser = skin_.BrowserControl("WebBrowser1");
@@ -93,7 +99,7 @@ void Form2::Act(core::UpdateVerdict verdict) {
       skin_.SetVisible("Label3", true);
       break;
     case core::UpdateVerdict::UpToDate:
-      flow_.OpenMain();
+      OpenMain();
       break;
     case core::UpdateVerdict::UpdateAvailable:
       skin_.SetText("Label1", QStringLiteral("发现有更新"));

@@ -39,6 +39,7 @@ class Form2 : public SkinnedWindow {
 
  private:
   void CheckVersion();
+  void OpenMain();
   void OnVersionPageComplete();
   void Act(core::UpdateVerdict verdict);
 

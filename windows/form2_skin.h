@@ -5,10 +5,11 @@
 namespace zolvue::windows {
 
 // The splash window: its picture, the status line and four action words on the picture's light
-// field, and two browsers placed outside the window so the user never sees them.
+// field, and two browsers placed outside the window so the user never sees them. Being unseen,
+// they are not drawn at all, which keeps the splash a plain window that is quick to show.
 inline constexpr ControlSpec kForm2Skin[] = {
-    {.name = "WebBrowser2", .kind = Kind::Browser, .left = 2040, .top = 2880, .width = 1575, .height = 855},
-    {.name = "WebBrowser1", .kind = Kind::Browser, .left = 5040, .top = 2760, .width = 2055, .height = 1095},
+    {.name = "WebBrowser2", .kind = Kind::Browser, .left = 2040, .top = 2880, .width = 1575, .height = 855, .unseen = true},
+    {.name = "WebBrowser1", .kind = Kind::Browser, .left = 5040, .top = 2760, .width = 2055, .height = 1095, .unseen = true},
     {.name = "Label5", .kind = Kind::Label, .left = 3550, .top = 1960, .width = 540, .height = 180, .text = "不更新",
      .color = Rgb{255, 0, 0}, .visible = false},
     {.name = "Label4", .kind = Kind::Label, .left = 3120, .top = 1960, .width = 360, .height = 180, .text = "更新",

@@ -239,7 +239,7 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
         break;
       case Kind::Browser:
         if (!browsers) throw std::logic_error("a browser control needs a browser factory");
-        control->browser = browsers->CreateBrowser(control->container);
+        control->browser = row.unseen ? browsers->CreateUnseenBrowser() : browsers->CreateBrowser(control->container);
         control->widget = control->browser->View();
         if (control->widget) control->widget->setParent(control->container);
         break;

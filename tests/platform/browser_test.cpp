@@ -216,6 +216,32 @@ TEST_F(BrowserTest, ARendererThatDiesEndsWhatItWasDoingAndSaysSo) {
   }
 }
 
+TEST_F(BrowserTest, AnUnseenBrowserLoadsAsIfShownAndGivesUpItsPageOnceReleasedAndDone) {
+  WebEngineBrowser unseen(*engine, nullptr);
+  EXPECT_EQ(unseen.View(), nullptr);
+  QSignalSpy complete(&unseen, &Browser::DocumentComplete);
+  unseen.Navigate(server.Url("/zvtj.html"));
+  ASSERT_TRUE(WaitUntil([&] { return complete.count() == 1; }));
+  EXPECT_EQ(RunScript(*unseen.Page(), QStringLiteral("document.visibilityState")).toString(), QStringLiteral("visible"));
+
+  // Released while a page loads, it lets that page complete first.
+  unseen.Navigate(server.Url("/zvpcs.asp"));
+  unseen.Release();
+  ASSERT_NE(unseen.Page(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return complete.count() == 2; }));
+  ASSERT_TRUE(unseen.RootMarkup().has_value());
+  EXPECT_EQ(unseen.RootMarkup()->substr(0, 27), "<HTML><HEAD><TITLE>qorvav11");
+  EXPECT_EQ(unseen.Page(), nullptr);
+  unseen.Navigate(server.Url("/zvpcs.asp"));
+  EXPECT_EQ(unseen.Page(), nullptr) << "a released browser loads nothing";
+
+  // A browser on screen keeps its page.
+  ASSERT_TRUE(Load(server.Url("/zvtj.html")));
+  browser->Release();
+  EXPECT_NE(browser->Page(), nullptr);
+  EXPECT_TRUE(Load(server.Url("/zvpcs.asp")));
+}
+
 TEST_F(BrowserTest, HistoryMovesOnlyWhereThereIsAPage) {
   EXPECT_FALSE(browser->GoBack());
   EXPECT_FALSE(browser->GoForward());

@@ -32,6 +32,7 @@ class FakeBrowser : public platform::Browser {
   std::optional<std::string> RootMarkup() const override { return markup; }
   QString DocumentAddress() const override { return documentAddress; }
   QWidget* View() override { return nullptr; }
+  void Release() override { calls.append(QStringLiteral("Release")); }
 
   // Finishes a load the way the engine does: the download ends, then the document completes,
   // at the address last navigated to unless a redirect took it elsewhere.
@@ -57,6 +58,7 @@ class FakeBrowser : public platform::Browser {
 class FakeBrowserFactory : public platform::BrowserFactory {
  public:
   std::unique_ptr<platform::Browser> CreateBrowser(QWidget*) override;
+  std::unique_ptr<platform::Browser> CreateUnseenBrowser() override { return CreateBrowser(nullptr); }
   // Every browser made, in order of creation; they live as long as their window.
   std::vector<FakeBrowser*> made;
 };

@@ -228,6 +228,29 @@ TEST_F(SplashTest, TheOpenedMainWindowTakesTrayEventsThroughItsOwnSurface) {
   EXPECT_TRUE(program->Main().isVisible());
 }
 
+TEST_F(SplashTest, TheSplashLetsGoOfItsPagesOnceTheMainWindowIsOpen) {
+  const struct {
+    const char* name;
+    std::optional<std::string> markup;
+    const char* click;  // a word clicked after the verdict, or null
+    bool released;
+  } cases[] = {
+      {"current", "<HTML><HEAD><TITLE>qorvav11</TITLE>", nullptr, true},
+      {"update declined", "<HTML><HEAD><TITLE>qorvav12</TITLE>", "Label5", true},
+      {"update offered", "<HTML><HEAD><TITLE>qorvav12</TITLE>", nullptr, false},
+      {"unreachable", std::nullopt, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    Start();
+    CompleteVersionPage(c.markup);
+    if (c.click) Click(Controls(), c.click);
+    for (const char* browser : {"WebBrowser1", "WebBrowser2"})
+      EXPECT_EQ(Browser(browser).calls.contains(QStringLiteral("Release")), c.released) << c.name << " " << browser;
+    EXPECT_FALSE(static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1")).calls.contains(QStringLiteral("Release")));
+    program.reset();
+  }
+}
+
 TEST_F(SplashTest, ClosingTheSplashFromTheWindowManagerEndsTheProgram) {
   Start();
   program->Splash().close();
@@ -297,6 +320,20 @@ TEST_F(SplashEndToEndTest, UpToDateOpensTheMainWindowOnTheLobby) {
   Settle(300);
   EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
   EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
+}
+
+TEST_F(SplashEndToEndTest, TheSplashPagesAreDrawnNowhereAndGoOnceTheMainWindowIsOpen) {
+  DemoServer server(demo::VersionState::Current);
+  Start(server);
+  auto page = [&](const char* browser) { return static_cast<platform::WebEngineBrowser&>(Controls().BrowserControl(browser)).Page(); };
+  for (const char* browser : {"WebBrowser1", "WebBrowser2"}) {
+    EXPECT_EQ(Controls().BrowserControl(browser).View(), nullptr) << browser;
+    EXPECT_NE(page(browser), nullptr) << browser;
+  }
+  EXPECT_NE(program->Main().Controls().BrowserControl("WebBrowser1").View(), nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
+  EXPECT_TRUE(WaitUntil([&] { return page("WebBrowser1") == nullptr && page("WebBrowser2") == nullptr; }));
+  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
 }
 
 TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownloadPageAndQuits) {
