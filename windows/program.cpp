@@ -11,15 +11,30 @@ namespace zolvue::windows {
 Program::Program(platform::Desktop& desktop, platform::BrowserFactory& browsers, core::PageTable pages, Options options)
     : pages_(std::move(pages)),
       flow_(core::ChooseTipDirectory(desktop.ApplicationDirectory(), desktop.UserDataDirectory()), [&desktop] { desktop.QuitNow(); }),
-      main_(std::make_unique<Form1>(flow_, desktop, browsers, pages_)),
+      main_([this, &desktop, &browsers] { return std::make_unique<Form1>(flow_, desktop, browsers, pages_); }),
       splash_(std::make_unique<Form2>(flow_, desktop, browsers, pages_, options.splash)),
-      about_(std::make_unique<Form3>(flow_, desktop, pages_, *main_)),
-      trayTip_(std::make_unique<Form4>(flow_, desktop)),
-      trayMenu_(std::make_unique<Form5>(flow_, desktop, pages_)) {
-  flow_.Attach({main_.get(), splash_.get(), about_.get(), trayTip_.get(), trayMenu_.get()});
+      about_([this, &desktop] { return std::make_unique<Form3>(flow_, desktop, pages_, Main()); }),
+      trayTip_([this, &desktop] { return std::make_unique<Form4>(flow_, desktop); }),
+      trayMenu_([this, &desktop] { return std::make_unique<Form5>(flow_, desktop, pages_); }) {
+  flow_.Attach({&main_, splash_.get(), &about_, &trayTip_, &trayMenu_});
 }
 
 Program::~Program() = default;
+
+void Program::Start() {
+  flow_.Start();
+  // From the event loop, once the splash is on its way to the screen, and well before the version
+  // page can open the main window.
+  QMetaObject::invokeMethod(
+      splash_.get(),
+      [this] {
+        Main();
+        About();
+        TrayTip();
+        TrayMenu();
+      },
+      Qt::QueuedConnection);
+}
 
 void Program::BringForward() {
   flow_.BringForward();

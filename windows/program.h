@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/page_table.h"
@@ -13,6 +14,8 @@
 namespace zolvue::windows {
 
 // The whole program: the window flow and its five windows, on the given desktop and browsers.
+// The splash is made first and the other four once it is on screen, or earlier where something
+// asks for one; none of them can be shown before then anyway.
 class Program {
  public:
   struct Options {
@@ -22,26 +25,48 @@ class Program {
   Program(platform::Desktop& desktop, platform::BrowserFactory& browsers, core::PageTable pages, Options options);
   ~Program();
 
-  void Start() { flow_.Start(); }
+  void Start();
   // Another start of the program asks this one to come forward.
   void BringForward();
 
   core::WindowFlow& Flow() { return flow_; }
-  Form1& Main() { return *main_; }
+  Form1& Main() { return main_.Get(); }
   Form2& Splash() { return *splash_; }
-  Form3& About() { return *about_; }
-  Form4& TrayTip() { return *trayTip_; }
-  Form5& TrayMenu() { return *trayMenu_; }
+  Form3& About() { return about_.Get(); }
+  Form4& TrayTip() { return trayTip_.Get(); }
+  Form5& TrayMenu() { return trayMenu_.Get(); }
   const core::PageTable& Pages() const { return pages_; }
 
  private:
+  // Stands in the flow for a window that is made when first needed: loading or showing it makes
+  // it; until then it is simply not visible.
+  template <typename Window>
+  class Later final : public core::FlowWindow {
+   public:
+    explicit Later(std::function<std::unique_ptr<Window>()> make) : make_(std::move(make)) {}
+    Window& Get() {
+      if (!window_) window_ = make_();
+      return *window_;
+    }
+    void Load() override { Get().Load(); }
+    void Show() override { Get().Show(); }
+    void Hide() override {
+      if (window_) window_->Hide();
+    }
+    bool IsVisible() const override { return window_ && window_->IsVisible(); }
+
+   private:
+    std::function<std::unique_ptr<Window>()> make_;
+    std::unique_ptr<Window> window_;
+  };
+
   core::PageTable pages_;
   core::WindowFlow flow_;
-  std::unique_ptr<Form1> main_;
+  Later<Form1> main_;
   std::unique_ptr<Form2> splash_;
-  std::unique_ptr<Form3> about_;
-  std::unique_ptr<Form4> trayTip_;
-  std::unique_ptr<Form5> trayMenu_;
+  Later<Form3> about_;
+  Later<Form4> trayTip_;
+  Later<Form5> trayMenu_;
 };
 
 }  // namespace zolvue::windows

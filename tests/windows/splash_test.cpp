@@ -86,6 +86,20 @@ TEST_F(SplashTest, LoadCentresThePictureAndRequestsBothPagesOnce) {
   EXPECT_FALSE(program->Main().isVisible());
 }
 
+TEST_F(SplashTest, TheOtherWindowsAreMadeOnceTheSplashIsUpOrWhenFirstNeeded) {
+  program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{});
+  EXPECT_EQ(browsers.made.size(), 2u) << "the splash's two browsers only";
+  program->Start();
+  EXPECT_EQ(browsers.made.size(), 2u);
+  EXPECT_TRUE(WaitUntil([&] { return browsers.made.size() == 3; })) << "the main window's browser follows from the event loop";
+
+  // A verdict that comes before then opens the main window all the same.
+  program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{});
+  program->Start();
+  CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
+  EXPECT_TRUE(MainOpened());
+}
+
 TEST_F(SplashTest, VerdictDecidesWhatTheSplashOffers) {
   const struct {
     const char* name;
