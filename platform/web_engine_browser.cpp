@@ -47,29 +47,46 @@ WebEngineBrowser::~WebEngineBrowser() {
 void WebEngineBrowser::Navigate(const QString& address) {
   if (!page_) return;
   asked_ = true;
-  page_->load(QUrl(address));
+  if (view_) {
+    page_->load(QUrl(address));
+    return;
+  }
+  // Unseen, the page is made ready from the event loop, so that a window shown in the same breath
+  // reaches the screen first. Any other call meanwhile starts it at once, so calls keep their order.
+  StartPendingLoad();
+  pendingLoad_ = QUrl(address);
+  QMetaObject::invokeMethod(this, &WebEngineBrowser::StartPendingLoad, Qt::QueuedConnection);
+}
+
+void WebEngineBrowser::StartPendingLoad() {
+  if (!pendingLoad_ || !page_) return;
+  page_->load(*std::exchange(pendingLoad_, std::nullopt));
   // Drawn nowhere, but to its scripts as shown as a page in a window. The engine takes this only
   // once the page is under way.
-  if (!view_) page_->setVisible(true);
+  page_->setVisible(true);
 }
 
 bool WebEngineBrowser::GoBack() {
+  StartPendingLoad();
   if (!page_ || !page_->history()->canGoBack()) return false;
   page_->history()->back();
   return true;
 }
 
 bool WebEngineBrowser::GoForward() {
+  StartPendingLoad();
   if (!page_ || !page_->history()->canGoForward()) return false;
   page_->history()->forward();
   return true;
 }
 
 void WebEngineBrowser::Refresh() {
+  StartPendingLoad();
   if (page_) page_->triggerAction(QWebEnginePage::Reload);
 }
 
 void WebEngineBrowser::Stop() {
+  StartPendingLoad();
   if (page_) page_->triggerAction(QWebEnginePage::Stop);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QUrl>
 #include <QWebEngineView>
+
+#include <optional>
 
 #include "platform/browser.h"
 
@@ -37,6 +40,7 @@ class WebEngineBrowser : public Browser {
   WebPage* Page() const { return page_; }
 
  private:
+  void StartPendingLoad();
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
   void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
@@ -45,6 +49,7 @@ class WebEngineBrowser : public Browser {
   QWebEngineView* view_;
   WebPage* page_;
   float width_ = 0;
+  std::optional<QUrl> pendingLoad_;
   std::optional<std::string> markup_;
   QString address_;
   // Counts loads, so a markup read that returns after the next load has started is dropped.

@@ -221,6 +221,7 @@ TEST_F(BrowserTest, AnUnseenBrowserLoadsAsIfShownAndGivesUpItsPageOnceReleasedAn
   EXPECT_EQ(unseen.View(), nullptr);
   QSignalSpy complete(&unseen, &Browser::DocumentComplete);
   unseen.Navigate(server.Url("/zvtj.html"));
+  EXPECT_TRUE(unseen.Page()->url().isEmpty()) << "the page starts from the event loop, after a window shown with it";
   ASSERT_TRUE(WaitUntil([&] { return complete.count() == 1; }));
   EXPECT_EQ(RunScript(*unseen.Page(), QStringLiteral("document.visibilityState")).toString(), QStringLiteral("visible"));
 
@@ -240,6 +241,15 @@ TEST_F(BrowserTest, AnUnseenBrowserLoadsAsIfShownAndGivesUpItsPageOnceReleasedAn
   browser->Release();
   EXPECT_NE(browser->Page(), nullptr);
   EXPECT_TRUE(Load(server.Url("/zvpcs.asp")));
+}
+
+TEST_F(BrowserTest, AnUnseenBrowserGivenTwoAddressesAtOnceEndsOnTheLater) {
+  WebEngineBrowser unseen(*engine, nullptr);
+  unseen.Navigate(server.Url("/zvtj.html"));
+  unseen.Navigate(server.Url("/zvpcs.asp"));
+  ASSERT_TRUE(WaitUntil([&] { return unseen.RootMarkup().has_value(); }));
+  EXPECT_EQ(unseen.Page()->url(), QUrl(server.Url("/zvpcs.asp")));
+  EXPECT_EQ(unseen.RootMarkup()->substr(0, 27), "<HTML><HEAD><TITLE>qorvav11");
 }
 
 TEST_F(BrowserTest, HistoryMovesOnlyWhereThereIsAPage) {
