@@ -23,17 +23,10 @@ Program::~Program() = default;
 
 void Program::Start() {
   flow_.Start();
-  // From the event loop, once the splash is on its way to the screen, and well before the version
-  // page can open the main window.
-  QMetaObject::invokeMethod(
-      splash_.get(),
-      [this] {
-        Main();
-        About();
-        TrayTip();
-        TrayMenu();
-      },
-      Qt::QueuedConnection);
+  // The main window, which the version page will likely open, is made from the event loop once
+  // the splash is on its way to the screen. The small windows wait until they are wanted: most
+  // runs never show them, and their faces would only take memory.
+  QMetaObject::invokeMethod(splash_.get(), [this] { Main(); }, Qt::QueuedConnection);
 }
 
 void Program::BringForward() {

@@ -14,8 +14,8 @@
 namespace zolvue::windows {
 
 // The whole program: the window flow and its five windows, on the given desktop and browsers.
-// The splash is made first and the other four once it is on screen, or earlier where something
-// asks for one; none of them can be shown before then anyway.
+// The splash is made first; the main window follows once the splash is on screen, and the small
+// windows when first wanted.
 class Program {
  public:
   struct Options {

@@ -86,7 +86,7 @@ TEST_F(SplashTest, LoadCentresThePictureAndRequestsBothPagesOnce) {
   EXPECT_FALSE(program->Main().isVisible());
 }
 
-TEST_F(SplashTest, TheOtherWindowsAreMadeOnceTheSplashIsUpOrWhenFirstNeeded) {
+TEST_F(SplashTest, TheMainWindowIsMadeOnceTheSplashIsUpOrWhenFirstNeeded) {
   program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{});
   EXPECT_EQ(browsers.made.size(), 2u) << "the splash's two browsers only";
   program->Start();
