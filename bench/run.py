@@ -7,7 +7,9 @@ profile in a fresh home, and prints a table of medians, ranges and Zolvue's rati
 
   first window   launch to the first top-level window of the program mapped on the X server
   lobby loaded   launch to the demo lobby's load event, as the service clocks its report
-  memory         PSS summed over the program's whole process tree, some seconds after the lobby
+  memory         PSS summed over the program's whole process tree, some seconds after the lobby;
+                 beside it the tree's private memory (USS), which other programs sharing the same
+                 libraries at the time cannot change
   processes      how many processes that tree holds then
   idle CPU       CPU time of the whole tree over an idle spell with the lobby loaded; Zolvue is
                  minimised to the tray first, through its title-bar button, as a person would
@@ -29,7 +31,6 @@ import time
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PAGE_SIZE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 TICKS = os.sysconf("SC_CLK_TCK")
 # Zolvue's main window and, for the peers, the size of its page area.
 MAIN_WINDOW = (1011, 665)
@@ -85,15 +86,13 @@ def process_tree(root):
     return tree
 
 
-def pss_kb(pids):
+def memory_kb(pids, fields):
+    """The sum of these smaps_rollup fields over the processes."""
     total = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-                        break
+                total += sum(int(line.split()[1]) for line in f if line.split(":")[0] in fields)
         except OSError:
             pass
     return total
@@ -281,7 +280,8 @@ def run_once(program, args, desk, service, workdir):
         time.sleep(max(0.0, loaded_at + args.settle - time.monotonic()))
         tree = process_tree(process.pid)
         seen |= tree
-        result["pss_mib"] = pss_kb(tree) / 1024
+        result["pss_mib"] = memory_kb(tree, {"Pss"}) / 1024
+        result["uss_mib"] = memory_kb(tree, {"Private_Clean", "Private_Dirty"}) / 1024
         result["processes"] = len(tree)
 
         if program == "zolvue":
@@ -321,6 +321,7 @@ METRICS = [
     ("first_window_s", "launch → first window (s)", "{:.3f}"),
     ("lobby_s", "launch → lobby loaded (s)", "{:.3f}"),
     ("pss_mib", "memory, PSS of the process tree (MiB)", "{:.0f}"),
+    ("uss_mib", "memory, private to the tree (MiB)", "{:.0f}"),
     ("processes", "processes", "{:.0f}"),
     ("idle_cpu_s", "CPU while idle, {idle:g} s (s)", "{:.2f}"),
 ]
