@@ -10,7 +10,29 @@
 #include "platform/web_page.h"
 
 namespace zolvue::platform {
-WebEngine::WebEngine(const QString& storageName) : profile_(new QWebEngineProfile(storageName)) {
+namespace {
+
+constexpr char kEngineSwitches[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+// Pages of one site share one renderer, so the main window's lobby goes into the renderer that
+// the version page has already started rather than waiting for one of its own. The engine reads
+// its switches from the environment as it starts, with the first profile; the variable is put
+// back straight after, so that programs started from here (the user's browser) never see it.
+QWebEngineProfile* MakeProfile(const QString& storageName) {
+  const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
+  const QByteArray before = qgetenv(kEngineSwitches);
+  qputenv(kEngineSwitches, (before + " --process-per-site").trimmed());
+  auto* profile = new QWebEngineProfile(storageName);
+  if (wasSet)
+    qputenv(kEngineSwitches, before);
+  else
+    qunsetenv(kEngineSwitches);
+  return profile;
+}
+
+}  // namespace
+
+WebEngine::WebEngine(const QString& storageName) : profile_(MakeProfile(storageName)) {
   // Qt's default profile forgets everything on exit; a video service's users expect to stay
   // logged in, session cookies included.
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);

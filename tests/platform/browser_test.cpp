@@ -252,6 +252,29 @@ TEST_F(BrowserTest, AnUnseenBrowserGivenTwoAddressesAtOnceEndsOnTheLater) {
   EXPECT_EQ(unseen.RootMarkup()->substr(0, 27), "<HTML><HEAD><TITLE>qorvav11");
 }
 
+TEST_F(BrowserTest, PagesOfOneSiteShareOneRendererAndTheSwitchStaysInside) {
+  // As at start: the splash's unseen page first, then the main window's, shown once it loads.
+  WebEngineBrowser unseen(*engine, nullptr);
+  QSignalSpy unseenComplete(&unseen, &Browser::DocumentComplete);
+  unseen.Navigate(server.Url("/zvpcs.asp"));
+  ASSERT_TRUE(WaitUntil([&] { return unseenComplete.count() == 1; }));
+  QWidget mainWindow;
+  WebEngineBrowser seen(*engine, &mainWindow);
+  QSignalSpy seenComplete(&seen, &Browser::DocumentComplete);
+  seen.Navigate(server.Url("/zvrom/zvplay.html"));
+  mainWindow.show();
+  ASSERT_TRUE(WaitUntil([&] { return seenComplete.count() == 1; }));
+  EXPECT_NE(seen.Page()->renderProcessPid(), 0);
+  EXPECT_EQ(seen.Page()->renderProcessPid(), unseen.Page()->renderProcessPid());
+
+  // Programs this one starts inherit its environment as it was.
+  const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+  const QByteArray before = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  { WebEngine another(QStringLiteral("browser-test-another")); }
+  EXPECT_EQ(qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"), wasSet);
+  EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), before);
+}
+
 TEST_F(BrowserTest, HistoryMovesOnlyWhereThereIsAPage) {
   EXPECT_FALSE(browser->GoBack());
   EXPECT_FALSE(browser->GoForward());
