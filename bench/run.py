@@ -301,7 +301,7 @@ def run_once(program, args, desk, service, workdir):
         seen |= process_tree(process.pid)
         process.terminate()
         try:
-            process.wait(10)
+            process.wait(3)
         except subprocess.TimeoutExpired:
             pass
         for pid in seen:
