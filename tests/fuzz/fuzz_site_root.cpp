@@ -12,21 +12,12 @@
 #include <string_view>
 
 #include "core/page_table.h"
+#include "fuzz_check.h"
 
 namespace {
 
 using zolvue::core::PageTable;
 using zolvue::core::ParseSiteRoot;
-
-// Names the property that failed, so the report says more than "deadly signal".
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) FailedCheck(#condition, __LINE__); \
-  } while (false)
-[[noreturn]] void FailedCheck(const char* condition, int line) {
-  std::fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, line, condition);
-  std::abort();
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLowerAlnum(char c) { return IsDigit(c) || (c >= 'a' && c <= 'z'); }

@@ -13,21 +13,12 @@
 #include <string_view>
 
 #include "core/tip_flag.h"
+#include "fuzz_check.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace zolvue::core;
-
-// Names the property that failed, so the report says more than "deadly signal".
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) FailedCheck(#condition, __LINE__); \
-  } while (false)
-[[noreturn]] void FailedCheck(const char* condition, int line) {
-  std::fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, line, condition);
-  std::abort();
-}
 
 // One folder for the whole run, under $TMPDIR, removed when the fuzzer ends normally. Never
 // destroyed, so the removal at exit still has its name.

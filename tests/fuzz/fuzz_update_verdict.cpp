@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/update_verdict.h"
+#include "fuzz_check.h"
 
 namespace {
 
@@ -18,16 +19,6 @@ using zolvue::core::UpdateVerdict;
 constexpr std::string_view kOpeningTags = "<HTML><HEAD><TITLE>";
 constexpr std::string_view kSiteTitle = "qorva";
 constexpr std::string_view kCurrentTitle = "qorvav11";
-
-// Names the property that failed, so the report says more than "deadly signal".
-#define CHECK(condition) \
-  do {                   \
-    if (!(condition)) FailedCheck(#condition, __LINE__); \
-  } while (false)
-[[noreturn]] void FailedCheck(const char* condition, int line) {
-  std::fprintf(stderr, "%s:%d: CHECK failed: %s\n", __FILE__, line, condition);
-  std::abort();
-}
 
 bool EndsTagName(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>'; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
