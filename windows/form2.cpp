@@ -6,20 +6,11 @@
 #include "core/page_table.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
+#include "platform/web_address.h"
 #include "windows/form2_skin.h"
 #include "windows/window_placement.h"
 
 namespace zolvue::windows {
-namespace {
-
-// Scheme, host and port: what a browser takes to be one site.
-bool SameOrigin(const QUrl& a, const QUrl& b) {
-  const auto defaultPort = [](const QUrl& url) { return url.scheme() == u"https" ? 443 : url.scheme() == u"http" ? 80 : -1; };
-  return a.isValid() && b.isValid() && !a.host().isEmpty() && a.scheme() == b.scheme() && a.host() == b.host() &&
-         a.port(defaultPort(a)) == b.port(defaultPort(b));
-}
-
-}  // namespace
 
 Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages,
              Options options)
@@ -87,7 +78,7 @@ void Form2::OnVersionPageComplete() {
   // A document without a root element (a non-HTML answer) is not the service either. Nor is an
   // answer from another site that a redirect led to: it could open the program or offer its own
   // download in the service's name.
-  const bool fromService = SameOrigin(QUrl(browser.DocumentAddress()), QUrl(QString::fromStdString(pages_.VersionPage())));
+  const bool fromService = platform::IsSiteAddress(QUrl(browser.DocumentAddress()), QUrl(QString::fromStdString(pages_.VersionPage())));
   Act(markup && fromService ? core::ClassifyVersionPage(*markup) : core::UpdateVerdict::ConnectionFailed);
 }
 
