@@ -1,7 +1,5 @@
 #include "core/tip_flag.h"
 
-#include <atomic>
-#include <chrono>
 #include <fstream>
 #include <system_error>
 
@@ -16,28 +14,11 @@ fs::path TipFile(const fs::path& dir) { return dir / kTipFileName; }
 
 std::string Line(std::string_view word) { return std::string(word) + "\r\n"; }
 
-// Asks the file system itself: permission bits say nothing about read-only mounts, ACLs or
-// a privileged user, so the only reliable test is creating a file.
-bool DirectoryWritable(const fs::path& dir) {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto probe = dir / (".zolvue-write-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-  {
-    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-  }
-  std::error_code ignored;
-  fs::remove(probe, ignored);
-  return true;
-}
-
 }  // namespace
 
 bool EnsureTipFile(const fs::path& dir) {
   // Only a name that is certainly free is taken: a file that merely could not be looked at may
   // hold the user's "on".
-  std::error_code error;
-  if (fs::symlink_status(TipFile(dir), error).type() != fs::file_type::not_found) return false;
   return CreateWholeFile(TipFile(dir), Line(kTipNotDismissed));
 }
 
@@ -70,7 +51,7 @@ void WriteTipFlag(const fs::path& dir, std::string_view word) {
 }
 
 std::filesystem::path ChooseTipDirectory(const fs::path& appDir, const fs::path& userDataDir) {
-  if (DirectoryWritable(appDir)) return appDir;
+  if (CanCreateFilesIn(appDir)) return appDir;
   std::error_code ignored;
   fs::create_directories(userDataDir, ignored);
   return userDataDir;

@@ -60,6 +60,13 @@ bool CreateWholeFile(const std::filesystem::path& file, std::string_view bytes) 
   return !error;
 }
 
+bool CanCreateFilesIn(const std::filesystem::path& dir) {
+  const auto probe = WriteTempBeside(dir / ".zolvue-write-test", {});
+  if (probe.empty()) return false;
+  RemoveQuietly(probe);
+  return true;
+}
+
 bool ReplaceWholeFile(const std::filesystem::path& file, std::string_view bytes) {
   const auto temp = WriteTempBeside(file, bytes);
   if (temp.empty()) return false;

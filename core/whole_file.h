@@ -18,4 +18,8 @@ bool CreateWholeFile(const std::filesystem::path& file, std::string_view bytes);
 // nothing has changed.
 bool ReplaceWholeFile(const std::filesystem::path& file, std::string_view bytes);
 
+// True when a new file can be made in `dir`. Asks the file system itself: permission bits say
+// nothing about read-only mounts, ACLs or a privileged user.
+bool CanCreateFilesIn(const std::filesystem::path& dir);
+
 }  // namespace zolvue::core
