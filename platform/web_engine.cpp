@@ -4,6 +4,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/graphics.h"
 #include "platform/popup_window.h"
 #include "platform/web_address.h"
 #include "platform/web_engine_browser.h"
@@ -19,6 +20,7 @@ constexpr char kEngineSwitches[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 // its switches from the environment as it starts, with the first profile; the variable is put
 // back straight after, so that programs started from here (the user's browser) never see it.
 QWebEngineProfile* MakeProfile(const QString& storageName) {
+  ChooseDrawing();  // the engine takes its way of drawing as it starts
   const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
   const QByteArray before = qgetenv(kEngineSwitches);
   qputenv(kEngineSwitches, (before + " --process-per-site").trimmed());
