@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <string_view>
 
 #include "assets/pictures.h"
 #include "core/page_table.h"
@@ -24,19 +25,24 @@ std::optional<std::string> SiteRoot(const QCommandLineParser& parser, const QCom
   return result.root;
 }
 
+// --help and --version only print, so they must work where there is no display to connect to
+// (a terminal over ssh, a packaging script).
+bool AsksOnlyForText(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "-h" || arg == "-?" || arg == "--help" || arg == "--help-all" || arg == "-v" || arg == "--version") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   // The engine reports its start-up parameters on every run; that is noise to a user.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Zolvue"));
-  QApplication::setApplicationVersion(QStringLiteral("1.1"));
-  QApplication::setDesktopFileName(QStringLiteral("zolvue"));
-  QApplication::setWindowIcon(zolvue::assets::WindowIcon());
-  // Every window may be hidden while the program lives on in the tray; only QuitNow ends it.
-  QApplication::setQuitOnLastWindowClosed(false);
-
+  QCoreApplication::setApplicationName(QStringLiteral("Zolvue"));
+  QCoreApplication::setApplicationVersion(QStringLiteral("1.1"));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Zolvue, the desktop client of the Zolvue video service"));
   parser.addHelpOption();
@@ -44,6 +50,18 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption siteRootOption(QStringLiteral("site-root"), QStringLiteral("Address of the service (http or https, host, optional port)."),
                                           QStringLiteral("URL"));
   parser.addOption(siteRootOption);
+  if (AsksOnlyForText(argc, argv)) {
+    QCoreApplication text(argc, argv);
+    parser.process(text);  // prints and exits
+    return 0;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setDesktopFileName(QStringLiteral("zolvue"));
+  QApplication::setWindowIcon(zolvue::assets::WindowIcon());
+  // Every window may be hidden while the program lives on in the tray; only QuitNow ends it.
+  QApplication::setQuitOnLastWindowClosed(false);
+
   parser.process(app);
 
   const auto root = SiteRoot(parser, siteRootOption);

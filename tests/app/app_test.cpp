@@ -94,12 +94,23 @@ TEST(CommandLine, ABadSiteRootIsRefusedBeforeAnythingStarts) {
   }
 }
 
-TEST(CommandLine, HelpAndVersion) {
-  QProcess process;
-  process.start(QStringLiteral(ZOLVUE_EXECUTABLE), {QStringLiteral("--version")});
-  ASSERT_TRUE(process.waitForFinished(20000));
-  EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_TRUE(process.readAllStandardOutput().contains("1.1"));
+// Both only print, so they answer on a terminal with no display to connect to.
+TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  const struct {
+    const char* option;
+    const char* printed;
+  } cases[] = {{"--version", "Zolvue 1.1"}, {"-v", "Zolvue 1.1"}, {"--help", "--site-root <URL>"}, {"-h", "--site-root <URL>"}};
+  for (const auto& c : cases) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ZOLVUE_EXECUTABLE), {QString::fromLatin1(c.option)});
+    ASSERT_TRUE(process.waitForFinished(20000)) << c.option;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << c.option;
+    EXPECT_EQ(process.exitCode(), 0) << c.option;
+    EXPECT_TRUE(process.readAllStandardOutput().contains(c.printed)) << c.option;
+  }
 }
 
 // The program as a user starts it: the splash checks the version page, the main window opens on
