@@ -23,6 +23,15 @@ PopupWindow::PopupWindow(WebEngine& engine) : view_(new QWebEngineView(this)), p
     setWindowTitle(title.isEmpty() ? QStringLiteral("Zolvue") : title + QStringLiteral(" - Zolvue"));
   });
   connect(page_, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+
+  // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying,
+  // as the main window does. A load the user starts meanwhile makes the reload moot.
+  reload_.setSingleShot(true);
+  connect(&reload_, &QTimer::timeout, page_, [this] { page_->triggerAction(QWebEnginePage::Reload); });
+  connect(page_, &QWebEnginePage::loadStarted, &reload_, &QTimer::stop);
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+    if (status != QWebEnginePage::NormalTerminationStatus) reload_.start(reloadBackoff_.DelayAfterDeath(core::ReloadBackoff::Clock::now()));
+  });
 }
 
 }  // namespace zolvue::platform

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
+
+#include "core/reload_backoff.h"
 
 class QWebEngineView;
 
@@ -23,6 +26,8 @@ class PopupWindow : public QWidget {
  private:
   QWebEngineView* view_;
   WebPage* page_;
+  QTimer reload_;
+  core::ReloadBackoff reloadBackoff_;
 };
 
 }  // namespace zolvue::platform

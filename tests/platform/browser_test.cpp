@@ -317,6 +317,22 @@ TEST_F(BrowserTest, NewWindowRequestsOpenOurOwnWindowOnTheSameProfile) {
   ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 2; }));
 }
 
+// A pop-up's page shares the site's renderer; when that dies, the pop-up loads its page again
+// rather than staying blank.
+TEST_F(BrowserTest, APopUpWhoseRendererDiesLoadsItsPageAgain) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  ClickElement(View(), *browser->Page(), "#detail-link");
+  ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 1; }));
+  PopupWindow* popup = engine->Popups().first();
+  ASSERT_TRUE(WaitUntil([&] { return popup->Page()->url().host() == "127.0.0.1" && !popup->Page()->title().isEmpty(); }));
+  const std::string path = popup->Page()->url().path().toStdString();
+  ASSERT_EQ(server.Site().hits(path), 1u);
+
+  ASSERT_TRUE(KillRenderer(*popup->Page()));
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits(path) == 2; })) << "the pop-up stayed blank";
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*popup->Page(), QStringLiteral("document.readyState")).toString() == "complete"; }));
+}
+
 TEST_F(BrowserTest, OnlyHttpAddressesOpenNewWindows) {
   ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
   for (const char* address : {"file:///etc/passwd", "javascript:alert(1)", "data:text/html,hi", "about:blank"}) {
@@ -394,6 +410,22 @@ TEST_F(BrowserTest, ClosingTheFullScreenWindowGivesThePageBack) {
     if (qobject_cast<FullScreenWindow*>(widget)) widget->close();
   ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
   EXPECT_EQ(View().page(), browser->Page());
+}
+
+// With its renderer gone there is nothing to show on the whole screen: the page goes back to its
+// view, where the window reloads it.
+TEST_F(BrowserTest, ARendererDeathInFullScreenGivesThePageBack) {
+  ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
+  ClickElement(View(), *browser->Page(), "#fullscreen");
+  ASSERT_TRUE(WaitUntil([&] { return browser->Page()->IsFullScreen(); }));
+  ASSERT_TRUE(KillRenderer(*browser->Page()));
+  EXPECT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
+  EXPECT_EQ(View().page(), browser->Page());
+  EXPECT_TRUE(WaitUntil([&] {
+    for (auto* widget : QApplication::topLevelWidgets())
+      if (qobject_cast<FullScreenWindow*>(widget)) return false;
+    return true;
+  }));
 }
 
 TEST_F(BrowserTest, ABrowserGoesAwayCleanlyInFullScreen) {

@@ -6,19 +6,26 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/support/wait.h"
 
 namespace zolvue::testing_support {
 
 QVariant RunScript(QWebEnginePage& page, const QString& script) {
-  QVariant result;
-  bool done = false;
-  page.runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    done = true;
+  // A script the page never answers (its renderer died) is answered when the page is destroyed,
+  // long after this returned: the answer must land somewhere that still exists.
+  struct Answer {
+    QVariant value;
+    bool done = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  page.runJavaScript(script, [answer](const QVariant& value) {
+    answer->value = value;
+    answer->done = true;
   });
-  WaitUntil([&] { return done; }, 10000);
-  return result;
+  WaitUntil([&] { return answer->done; }, 10000);
+  return answer->value;
 }
 
 void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector) {
