@@ -46,6 +46,9 @@ WebEngine::WebEngine(const QString& storageName) : profile_(MakeProfile(storageN
   QWebEngineSettings* settings = profile_->settings();
   settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
   settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  // As in any browser, a page opens a window only when the user asks with a click; Qt's default
+  // lets a script open as many as it likes, from timers too.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
 }

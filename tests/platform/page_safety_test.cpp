@@ -428,6 +428,24 @@ TEST_F(PageSafetyTest, EveryRequestForTheUsersMachineIsDenied) {
   }
 }
 
+// Windows open when the user asks for them with a click, as the follow-up's does; a page opening
+// them by itself, at once or from a timer, gets none, however many it asks for.
+TEST_F(PageSafetyTest, APageOpensNewWindowsOnlyWhenTheUserAsks) {
+  const QString unasked = server.Url(QStringLiteral("/zvrom/detail/102.html"));
+  RunScript(*browser->Page(), QStringLiteral("for (let i = 0; i < 20; ++i) window.open(%1); setTimeout(() => window.open(%1), 0); true")
+                                  .arg(JsString(unasked)));
+  // The page asks for windows in the order it makes them, so once the clicked one is open, the
+  // others would be too.
+  const QUrl asked(server.Url(QStringLiteral("/zvrom/detail/101.html")));
+  AddControl(*browser->Page(), QStringLiteral("ask"), 0,
+             QStringLiteral("Object.assign(document.createElement('button'), {onclick: () => window.open(%1)})").arg(JsString(asked.toString())));
+  ClickElement(View(), *browser->Page(), QStringLiteral("#ask"));
+  ASSERT_TRUE(WaitUntil([&] { return !engine->Popups().isEmpty() && engine->Popups().last()->Page()->url() == asked; }))
+      << "the window the user asked for never opened";
+  EXPECT_EQ(engine->Popups().size(), 1);
+  EXPECT_EQ(server.Site().hits("/zvrom/detail/102.html"), 0u);
+}
+
 // A site may register itself for a scheme of its own, to be sent whatever links to it; refused,
 // such links go nowhere.
 TEST_F(PageSafetyTest, APageCannotRegisterItselfForAScheme) {
