@@ -14,15 +14,11 @@ namespace {
 // Variables with which a user (or a test) tells Qt how to draw.
 constexpr std::array kUserChoices = {"QT_QUICK_BACKEND", "QMLSCENE_DEVICE", "QSG_RHI_BACKEND", "QT_OPENGL"};
 
-// The renderer name of the OpenGL the engine would share, or nothing if there is none that works.
+// The renderer name of the OpenGL the engine would share, or nothing if there is none that works
+// (without a valid shared context the engine itself draws nothing through OpenGL).
 std::optional<QString> OpenGlRenderer() {
-  QOpenGLContext* shared = QOpenGLContext::globalShareContext();
-  QOpenGLContext own;
-  QOpenGLContext* context = shared;
-  if (!context || !context->isValid()) {
-    if (!own.create()) return std::nullopt;
-    context = &own;
-  }
+  QOpenGLContext* context = QOpenGLContext::globalShareContext();
+  if (!context || !context->isValid()) return std::nullopt;
   QOffscreenSurface surface;
   surface.setFormat(context->format());
   surface.create();
