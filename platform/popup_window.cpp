@@ -8,7 +8,8 @@
 
 namespace zolvue::platform {
 
-PopupWindow::PopupWindow(WebEngine& engine) : view_(new QWebEngineView(this)), page_(new WebPage(engine, this)) {
+PopupWindow::PopupWindow(WebEngine& engine)
+    : view_(new QWebEngineView(this)), page_(new WebPage(engine, this)), revival_([this] { page_->triggerAction(QWebEnginePage::Reload); }) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowIcon(assets::WindowIcon());
   setWindowTitle(QStringLiteral("Zolvue"));
@@ -24,13 +25,10 @@ PopupWindow::PopupWindow(WebEngine& engine) : view_(new QWebEngineView(this)), p
   });
   connect(page_, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
 
-  // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying,
-  // as the main window does. A load the user starts meanwhile makes the reload moot.
-  reload_.setSingleShot(true);
-  connect(&reload_, &QTimer::timeout, page_, [this] { page_->triggerAction(QWebEnginePage::Reload); });
-  connect(page_, &QWebEnginePage::loadStarted, &reload_, &QTimer::stop);
+  // A page whose renderer died comes back, as in the main window.
+  connect(page_, &QWebEnginePage::loadStarted, this, [this] { revival_.Cancel(); });
   connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this](QWebEnginePage::RenderProcessTerminationStatus status) {
-    if (status != QWebEnginePage::NormalTerminationStatus) reload_.start(reloadBackoff_.DelayAfterDeath(core::ReloadBackoff::Clock::now()));
+    if (status != QWebEnginePage::NormalTerminationStatus) revival_.RendererDied();
   });
 }
 

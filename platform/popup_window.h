@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 
-#include "core/reload_backoff.h"
+#include "platform/page_revival.h"
 
 class QWebEngineView;
 
@@ -26,8 +25,7 @@ class PopupWindow : public QWidget {
  private:
   QWebEngineView* view_;
   WebPage* page_;
-  QTimer reload_;
-  core::ReloadBackoff reloadBackoff_;
+  PageRevival revival_;
 };
 
 }  // namespace zolvue::platform

@@ -103,15 +103,12 @@ void Form1::Bind() {
   connect(&browser, &platform::Browser::DownloadBegin, this, [this] {
     skin_.SetVisible("Frame1", true);
     // A page is loading again (the user chose one); the reload a dead renderer asked for is moot.
-    reloadTimer_.stop();
+    revival_.Cancel();
   });
   connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible("Frame1", false); });
 
   // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying.
-  reloadTimer_.setSingleShot(true);
-  connect(&reloadTimer_, &QTimer::timeout, this, &Form1::Refresh);
-  connect(&browser, &platform::Browser::RendererGone, this,
-          [this] { reloadTimer_.start(reloadBackoff_.DelayAfterDeath(core::ReloadBackoff::Clock::now())); });
+  connect(&browser, &platform::Browser::RendererGone, this, [this] { revival_.RendererDied(); });
 
   // Tray events arrive as mouse moves of the form itself, their message in the x coordinate.
   skin_.On(kFormSurface, Event::MouseMove, [this](const MouseArgs& args) { flow_.MainFormMouseMove(args.x); });
@@ -153,8 +150,7 @@ void Form1::Load() {
 platform::Browser& Form1::Page() const { return skin_.BrowserControl("WebBrowser1"); }
 
 std::optional<std::chrono::milliseconds> Form1::PendingReload() const {
-  if (!reloadTimer_.isActive()) return std::nullopt;
-  return reloadTimer_.intervalAsDuration();
+  return revival_.Pending();
 }
 
 void Form1::Navigate(std::string_view path) { Page().Navigate(QString::fromStdString(pages_.Address(path))); }

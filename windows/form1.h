@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
 #include <string_view>
 
 #include "core/geometry.h"
-#include "core/reload_backoff.h"
 #include "core/window_flow.h"
+#include "platform/page_revival.h"
 #include "windows/skinned_window.h"
 
 namespace zolvue::core {
@@ -68,8 +67,7 @@ class Form1 : public SkinnedWindow {
   const core::PageTable& pages_;
   core::MainGeometry geometry_;
   std::optional<core::SavedLayout> saved_;  // set while in compact mode
-  core::ReloadBackoff reloadBackoff_;
-  QTimer reloadTimer_;
+  platform::PageRevival revival_{[this] { Refresh(); }};
 };
 
 }  // namespace zolvue::windows
