@@ -9,6 +9,7 @@
 #include "assets/pictures.h"
 #include "core/page_table.h"
 #include "platform/download_saver.h"
+#include "platform/language.h"
 #include "platform/qt_desktop.h"
 #include "platform/single_instance.h"
 #include "platform/termination.h"
@@ -57,6 +58,7 @@ int main(int argc, char* argv[]) {
   }
 
   QApplication app(argc, argv);
+  zolvue::platform::SpeakChinese();
   QApplication::setDesktopFileName(QStringLiteral("zolvue"));
   QApplication::setWindowIcon(zolvue::assets::WindowIcon());
   // Every window may be hidden while the program lives on in the tray; only QuitNow ends it.

@@ -26,6 +26,12 @@ class ReloadBackoff {
   // The page died at `now`: how long to wait before it is loaded again, which the caller does.
   std::chrono::milliseconds DelayAfterDeath(Clock::time_point now);
 
+  // The page is well again (it loaded): the next failure waits the shortest time.
+  void Reset() {
+    streak_ = 0;
+    reloadAt_.reset();
+  }
+
  private:
   Policy policy_;
   int streak_ = 0;  // deaths in a row, each soon after the reload before it

@@ -247,7 +247,12 @@ void DemoSite::Impl::install_handlers() {
     // Runs once the status is known but before anything is sent, so a held
     // response is logged when it starts rather than when it ends.
     server.set_post_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        log(req.method + " " + printable(req.path) + " " + std::to_string(res.status));
+        std::string line = req.method + " " + printable(req.path) + " " + std::to_string(res.status);
+        // Which language the client asked for tells a Chinese client from a stock browser.
+        if (req.has_header("Accept-Language")) {
+            line += " Accept-Language: " + printable(req.get_header_value("Accept-Language"));
+        }
+        log(line);
     });
     server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
                                                                      httplib::Response& res) {

@@ -117,8 +117,9 @@ public:
     // Every load report so far, in order.
     std::vector<PageLoad> page_loads() const;
 
-    // Receives one line per request ("GET /zvpcs.asp 200"), from server threads
-    // but never two at once. Set before start().
+    // Receives one line per request ("GET /zvpcs.asp 200", followed by
+    // " Accept-Language: VALUE" when the request names its languages), from
+    // server threads but never two at once. Set before start().
     void set_request_log(std::function<void(const std::string&)> sink);
 
 private:

@@ -4,6 +4,7 @@
 #include <QWebEngineView>
 
 #include "assets/pictures.h"
+#include "platform/page_view.h"
 #include "platform/web_page.h"
 
 namespace zolvue::platform {
@@ -18,6 +19,7 @@ PopupWindow::PopupWindow(WebEngine& engine)
   layout->addWidget(view_);
   view_->setPage(page_);
   page_->SetHomeView(view_);
+  FitOutPageView(view_, page_);
   resize(1024, 720);
 
   connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {

@@ -5,6 +5,8 @@
 #include <QWebEngineSettings>
 
 #include "platform/graphics.h"
+#include "platform/language.h"
+#include "platform/popup_place.h"
 #include "platform/popup_window.h"
 #include "platform/web_address.h"
 #include "platform/web_engine_browser.h"
@@ -19,11 +21,13 @@ constexpr char kEngineSwitches[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 // the version page has already started rather than waiting for one of its own. The engine reads
 // its switches from the environment as it starts, with the first profile; the variable is put
 // back straight after, so that programs started from here (the user's browser) never see it.
+// The engine's language is fixed there too: left alone, it follows the system's locale.
 QWebEngineProfile* MakeProfile(const QString& storageName) {
   ChooseDrawing();  // the engine takes its way of drawing as it starts
+  SpeakChinese();
   const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
   const QByteArray before = qgetenv(kEngineSwitches);
-  qputenv(kEngineSwitches, (before + " --process-per-site").trimmed());
+  qputenv(kEngineSwitches, (before + " --process-per-site --lang=" + kEngineLanguage).trimmed());
   auto* profile = new QWebEngineProfile(storageName);
   if (wasSet)
     qputenv(kEngineSwitches, before);
@@ -39,6 +43,7 @@ WebEngine::WebEngine(const QString& storageName) : profile_(MakeProfile(storageN
   // logged in, session cookies included.
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  profile_->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
 
   // Settings every page on the profile starts from, pop-ups included. The engine would hand a
   // link to an unknown scheme (mailto:, tel:, any program's own) to the desktop, which starts
@@ -62,13 +67,15 @@ WebEngine::~WebEngine() {
 std::unique_ptr<Browser> WebEngine::CreateBrowser(QWidget* parent) { return std::make_unique<WebEngineBrowser>(*this, parent); }
 std::unique_ptr<Browser> WebEngine::CreateUnseenBrowser() { return std::make_unique<WebEngineBrowser>(*this, nullptr); }
 
-void WebEngine::OpenPopup(QWebEngineNewWindowRequest& request) {
+void WebEngine::OpenPopup(QWebEngineNewWindowRequest& request, const QWidget* opener) {
   if (!IsWebAddress(request.requestedUrl())) return;
   auto* popup = new PopupWindow(*this);
   popups_.removeAll(nullptr);
   popups_.append(popup);
-  const QRect geometry = request.requestedGeometry();
-  if (geometry.width() > 100 && geometry.height() > 100) popup->resize(geometry.size());
+  const QWidget* over = opener ? opener->window() : nullptr;
+  cascade_ = (over && over == lastOpener_) ? cascade_ + 1 : 0;
+  lastOpener_ = over;
+  PlacePopup(*popup, over, request.requestedGeometry(), cascade_);
   request.openIn(popup->Page());
   popup->show();
 }

@@ -10,6 +10,7 @@
 
 class QWebEngineProfile;
 class QWebEngineNewWindowRequest;
+class QWidget;
 
 namespace zolvue::platform {
 
@@ -31,8 +32,9 @@ class WebEngine : public BrowserFactory {
   QWebEngineProfile* Profile() const { return profile_; }
 
   // A page asked for a new window (target=_blank, window.open): http and https addresses open
-  // in a plain top-level browser window on the same profile; anything else is refused.
-  void OpenPopup(QWebEngineNewWindowRequest& request);
+  // in a plain top-level browser window on the same profile, over `opener`, the window of the
+  // page that asked; anything else is refused.
+  void OpenPopup(QWebEngineNewWindowRequest& request, const QWidget* opener);
 
   // The pop-up windows still open, for tests.
   QList<PopupWindow*> Popups() const;
@@ -40,6 +42,8 @@ class WebEngine : public BrowserFactory {
  private:
   QWebEngineProfile* profile_;
   QList<QPointer<PopupWindow>> popups_;
+  int cascade_ = 0;  // pop-ups opened over the same window in a row
+  QPointer<const QWidget> lastOpener_;
 };
 
 }  // namespace zolvue::platform

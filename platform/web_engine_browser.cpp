@@ -8,6 +8,7 @@
 #include "core/geometry.h"
 #include "core/update_verdict.h"
 #include "platform/download_saver.h"
+#include "platform/page_view.h"
 #include "platform/web_page.h"
 
 namespace zolvue::platform {
@@ -24,6 +25,7 @@ WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
   if (view_) {
     view_->setPage(page_);
     page_->SetHomeView(view_);
+    FitOutPageView(view_, page_);
     width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
   }
   // Black behind the page, like the frames around it, so no white flashes between loads.

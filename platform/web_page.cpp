@@ -18,7 +18,8 @@ namespace zolvue::platform {
 WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Profile(), parent) {
   settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
 
-  connect(this, &QWebEnginePage::newWindowRequested, this, [&engine](QWebEngineNewWindowRequest& request) { engine.OpenPopup(request); });
+  connect(this, &QWebEnginePage::newWindowRequested, this,
+          [this, &engine](QWebEngineNewWindowRequest& request) { engine.OpenPopup(request, homeView_.data()); });
   connect(this, &QWebEnginePage::fullScreenRequested, this, &WebPage::HandleFullScreen);
 
   // A video site needs none of what a page may ask of the user's machine, so every such request

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev
   libqt6svg6 libgl-dev libxcb1-dev
   libcpp-httplib-dev libgtest-dev
-  fonts-noto-cjk
+  fonts-noto-cjk qt6-translations-l10n
   xvfb xauth xdotool trayer openbox x11-utils
   ffmpeg
   desktop-file-utils appstream

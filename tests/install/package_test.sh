@@ -26,7 +26,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # The names alone, one a line: versions, architecture qualifiers and alternatives taken apart.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/([^)]*)//; s/:[a-z0-9]*//; s/ //g')
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6webenginecore6 libqt6webenginewidgets6 \
-              qt6-qpa-plugins fonts-noto-cjk; do
+              qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
   grep -qx "$needed" <<<"$depends" || problem "Depends does not name $needed"
 done
 

@@ -181,6 +181,10 @@ class Journey : public ::testing::Test {
         "KDE_FULL_SESSION=",
         "GNOME_DESKTOP_SESSION_ID=",
         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "runtime/no-bus").string(),
+        // A system locale that is not Chinese, as many are: the program speaks Chinese anyway.
+        "LANG=C.UTF-8",
+        "LC_ALL=C.UTF-8",
+        "LANGUAGE=",
     };
     if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
     return ChildProcess::Start(
@@ -343,6 +347,11 @@ TEST_F(Journey, FirstRunExplainsFullScreenOnceThenOpensTheLobby) {
   EXPECT_EQ(TipFile(), "off\r\n");
   EXPECT_TRUE(WaitUntil([&] { return site_.hits(kLobby) >= 1; })) << "the lobby was never asked for";
   EXPECT_TRUE(WaitForPage(*main)) << "the lobby never showed";
+  {
+    std::lock_guard lock(logMutex_);
+    EXPECT_NE(requests_.find(std::string("GET ") + kLobby + " 200 Accept-Language: zh-CN,zh;q=0.9"), std::string::npos)
+        << "the lobby was not asked for as a Chinese client";
+  }
   EXPECT_TRUE(WaitForTrayIcon()) << "no icon in the notification area";
 
   program_->Signal(SIGTERM);

@@ -28,7 +28,7 @@ QVariant RunScript(QWebEnginePage& page, const QString& script) {
   return answer->value;
 }
 
-void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector) {
+void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector, Qt::MouseButton button) {
   const auto box = RunScript(page, QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
                                                   " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
                                        .arg(selector))
@@ -36,7 +36,7 @@ void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& sel
   ASSERT_EQ(box.size(), 2) << selector.toStdString() << " on " << page.url().toString().toStdString();
   const QPoint at(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
   QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
-  QTest::mouseClick(target, Qt::LeftButton, {}, at);
+  QTest::mouseClick(target, button, {}, at);
 }
 
 }  // namespace zolvue::testing_support

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace zolvue::platform {
+
+// What every request says the user reads: a Chinese client first, whatever the system's locale.
+inline constexpr char kAcceptLanguage[] = "zh-CN,zh;q=0.9";
+// The engine's own texts (its menus, form and picker texts, its pages) in the same language.
+inline constexpr char kEngineLanguage[] = "zh-CN";
+
+// Makes simplified Chinese the program's language whatever the system's locale: the default
+// locale, and Debian's translations of Qt's own texts (standard dialogs, the file dialog a page
+// opens for an upload). Needs the application object; the engine reads the locale as it starts,
+// so this comes before it. Calling it again does nothing.
+void SpeakChinese();
+
+}  // namespace zolvue::platform
