@@ -50,6 +50,10 @@ struct ControlSpec {
   bool handCursor = false;
   bool autoSize = true;  // labels size themselves to their text
   bool unseen = false;   // a browser the user never sees: its pages load, but are drawn nowhere
+  // What assistive technology calls a clickable control that shows no word and has no tooltip
+  // (a picture of words, a picture of a button).
+  std::string_view spoken = {};
+  bool link = false;  // clicking it opens a page or an address, rather than acting in the program
 };
 
 using ControlTable = std::span<const ControlSpec>;

@@ -89,6 +89,10 @@ void Form1::Bind() {
       {"Image6", Event::Click, &Form1::ConfirmExit},
       {"Image37", Event::Click, &Form1::ConfirmExit},
       {"Image2", Event::MouseMove, &Form1::HideHighlights},
+      // The mouse always lights a button before it clicks it; a screen reader presses the unlit one.
+      {"Image16", Event::Click, &Form1::EnterCompactMode},
+      {"Image14", Event::Click, &Form1::MinimizeToTray},
+      {"Image15", Event::Click, &Form1::ConfirmExit},
   };
   for (const auto& command : kCommands)
     skin_.On(command.control, command.event, [this, action = command.action](const MouseArgs&) { (this->*action)(); });

@@ -37,23 +37,23 @@ inline constexpr ControlSpec kFrames[] = {
 
     {.name = "Frame3", .kind = Kind::Frame, .left = 0, .top = 0, .width = 15195, .height = 1215, .background = kBlack},
     {.name = "Image17", .kind = Kind::Image, .container = "Frame3", .left = 14040, .top = 210, .width = 255, .height = 255, .picture = "mode-lit", .fit = Fit::Stretched, .visible = false, .tooltip = "简洁模式"},
-    {.name = "Image16", .kind = Kind::Image, .container = "Frame3", .left = 14040, .top = 210, .width = 255, .height = 255, .picture = "mode", .fit = Fit::Stretched},
+    {.name = "Image16", .kind = Kind::Image, .container = "Frame3", .left = 14040, .top = 210, .width = 255, .height = 255, .picture = "mode", .fit = Fit::Stretched, .spoken = "简洁模式"},
     {.name = "Image12", .kind = Kind::Image, .container = "Frame3", .left = 14160, .top = 600, .width = 765, .height = 510, .picture = "forward", .fit = Fit::Stretched, .tooltip = "前进"},
     {.name = "Image11", .kind = Kind::Image, .container = "Frame3", .left = 13320, .top = 600, .width = 765, .height = 510, .picture = "refresh", .fit = Fit::Stretched, .tooltip = "刷新"},
     {.name = "Image10", .kind = Kind::Image, .container = "Frame3", .left = 12490, .top = 600, .width = 765, .height = 510, .picture = "back", .fit = Fit::Stretched, .tooltip = "后退"},
     {.name = "Label5", .kind = Kind::Label, .container = "Frame3", .left = 10320, .top = 405, .width = 1860, .height = 525, .text = "关于程序", .color = kWhite, .font = kWordFont},
     {.name = "Image9", .kind = Kind::Image, .container = "Frame3", .left = 10080, .top = 140, .width = 2310, .height = 900, .picture = "highlight", .visible = false},
-    {.name = "Label4", .kind = Kind::Label, .container = "Frame3", .left = 7800, .top = 400, .width = 1860, .height = 525, .text = "我的收藏", .color = kWhite, .font = kWordFont},
+    {.name = "Label4", .kind = Kind::Label, .container = "Frame3", .left = 7800, .top = 400, .width = 1860, .height = 525, .text = "我的收藏", .color = kWhite, .font = kWordFont, .link = true},
     {.name = "Image8", .kind = Kind::Image, .container = "Frame3", .left = 7560, .top = 140, .width = 2310, .height = 900, .picture = "highlight", .visible = false},
-    {.name = "Label3", .kind = Kind::Label, .container = "Frame3", .left = 5280, .top = 400, .width = 1860, .height = 525, .text = "搜索电影", .color = kWhite, .font = kWordFont},
+    {.name = "Label3", .kind = Kind::Label, .container = "Frame3", .left = 5280, .top = 400, .width = 1860, .height = 525, .text = "搜索电影", .color = kWhite, .font = kWordFont, .link = true},
     {.name = "Image7", .kind = Kind::Image, .container = "Frame3", .left = 5040, .top = 140, .width = 2310, .height = 900, .picture = "highlight", .visible = false},
-    {.name = "Label2", .kind = Kind::Label, .container = "Frame3", .left = 2760, .top = 405, .width = 1860, .height = 525, .text = "返回大厅", .color = kWhite, .font = kWordFont},
+    {.name = "Label2", .kind = Kind::Label, .container = "Frame3", .left = 2760, .top = 405, .width = 1860, .height = 525, .text = "返回大厅", .color = kWhite, .font = kWordFont, .link = true},
     {.name = "Image5", .kind = Kind::Image, .container = "Frame3", .left = 2520, .top = 140, .width = 2310, .height = 900, .picture = "highlight", .visible = false},
     {.name = "Image6", .kind = Kind::Image, .container = "Frame3", .left = 14760, .top = 210, .width = 255, .height = 255, .picture = "exit-lit", .fit = Fit::Stretched, .visible = false, .tooltip = "退出"},
     {.name = "Image4", .kind = Kind::Image, .container = "Frame3", .left = 14400, .top = 210, .width = 255, .height = 255, .picture = "tray-lit", .fit = Fit::Stretched, .visible = false, .tooltip = "最小化到系统托盘"},
     {.name = "Image3", .kind = Kind::Image, .container = "Frame3", .left = 0, .top = 0, .width = 2400, .height = 1155, .picture = "logo"},
-    {.name = "Image15", .kind = Kind::Image, .container = "Frame3", .left = 14760, .top = 210, .width = 255, .height = 255, .picture = "exit", .fit = Fit::Stretched},
-    {.name = "Image14", .kind = Kind::Image, .container = "Frame3", .left = 14400, .top = 210, .width = 255, .height = 255, .picture = "tray", .fit = Fit::Stretched},
+    {.name = "Image15", .kind = Kind::Image, .container = "Frame3", .left = 14760, .top = 210, .width = 255, .height = 255, .picture = "exit", .fit = Fit::Stretched, .spoken = "退出"},
+    {.name = "Image14", .kind = Kind::Image, .container = "Frame3", .left = 14400, .top = 210, .width = 255, .height = 255, .picture = "tray", .fit = Fit::Stretched, .spoken = "最小化到系统托盘"},
     {.name = "Image2", .kind = Kind::Image, .container = "Frame3", .left = 0, .top = 0, .width = 15195, .height = 1155, .picture = "titlebar", .fit = Fit::Stretched},
 };
 
@@ -66,7 +66,8 @@ inline constexpr ControlSpec kBars[] = {
 // The category buttons come from the page table, which also knows where each one leads.
 constexpr ControlSpec CategoryRow(const core::CategoryButton& button) {
   return {.name = button.control, .kind = Kind::Image, .left = button.left, .top = core::kCategoryButtonTop,
-          .width = core::kCategoryButtonWidth, .height = core::kCategoryButtonHeight, .picture = button.picture};
+          .width = core::kCategoryButtonWidth, .height = core::kCategoryButtonHeight, .picture = button.picture,
+          .spoken = button.word, .link = true};
 }
 
 constexpr auto Form1Table() {

@@ -13,7 +13,7 @@ inline constexpr ControlSpec kForm3Skin[] = {
     {.name = "Label5", .kind = Kind::Label, .left = 2760, .top = 2040, .width = 450, .height = 210, .text = "确定",
      .color = Rgb{255, 255, 255}, .background = Rgb{0, 0, 0}, .font = {Face::HeiTi, 10.5f, true}, .handCursor = true},
     {.name = "Label4", .kind = Kind::Label, .left = 1800, .top = 1560, .width = 2400, .height = 210,
-     .color = Rgb{224, 224, 224}, .font = {Face::SongTi, 10.5f, true}, .handCursor = true},
+     .color = Rgb{224, 224, 224}, .font = {Face::SongTi, 10.5f, true}, .handCursor = true, .link = true},
     {.name = "Label3", .kind = Kind::Label, .left = 2280, .top = 1200, .width = 1560, .height = 240, .text = "Zolvue V1.1",
      .color = Rgb{255, 255, 255}, .font = {Face::SongTi, 12}},
     {.name = "Label2", .kind = Kind::Label, .left = 360, .top = 840, .width = 5265, .height = 240,

@@ -1,5 +1,6 @@
 #include "windows/skin.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -17,6 +18,7 @@
 
 #include "assets/pictures.h"
 #include "platform/browser.h"
+#include "windows/skin_accessible.h"
 #include "windows/window_placement.h"
 
 namespace zolvue::windows {
@@ -41,10 +43,42 @@ struct Skin::Control {
 
 // A container's drawing surface: the form's own, or a frame's. It paints the container's
 // windowless controls back to front and routes the mouse to the front-most one under it.
-class Surface : public QWidget {
+class Surface : public QWidget, public SpokenSurface {
  public:
   Surface(Skin& skin, std::string_view name, QWidget* parent) : QWidget(parent), skin_(skin), name_(name) {
     setMouseTracking(true);
+  }
+
+  // What the mouse could click now: a visible control with a click handler that is in front at
+  // its own middle, of its surface and of the window (a highlight behind its word is the word's;
+  // the title bar under the compact toolbar is out of reach), named for assistive technology.
+  std::vector<Pressable> Pressables() const override {
+    std::vector<Pressable> found;
+    if (!isVisibleTo(window())) return found;  // a hidden frame's controls cannot be clicked
+    for (auto* control : windowless_) {
+      if (!control->visible || !control->handlers.contains(Event::Click)) continue;
+      const QRect rect = PixelRect(*control);
+      if (HitTest(rect.center()) != control || !InFront(rect.center())) continue;
+      const auto& row = *control->row;
+      const QString name = !control->text.isEmpty() ? control->text
+                           : !row.tooltip.empty()   ? Utf8(row.tooltip)
+                                                    : Utf8(row.spoken);
+      if (!name.isEmpty()) found.push_back({row.name, name, row.link, rect});
+    }
+    return found;
+  }
+
+  // Nothing of the window lies over this point of the surface, and the window shows it.
+  bool InFront(QPoint pos) const {
+    const QWidget* form = window();
+    const QPoint at = mapTo(form, pos);
+    return form->rect().contains(at) && form->childAt(at) == this;
+  }
+
+  void PressControl(std::string_view control) override {
+    MouseArgs args;
+    args.button = Qt::LeftButton;
+    skin_.Raise(control, Event::Click, args);
   }
 
   void Adopt(Skin::Control* control) { windowless_.push_back(control); }
@@ -197,7 +231,19 @@ QFont FontFor(const FontSpec& wanted) {
   return font;
 }
 
+namespace {
+
+// Screen readers learn of the painted controls through their surfaces.
+QAccessibleInterface* SkinAccessibility(const QString&, QObject* object) {
+  auto* surface = dynamic_cast<Surface*>(object);
+  return surface ? AccessibleSurface(surface, *surface) : nullptr;
+}
+
+}  // namespace
+
 Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers) : form_(form) {
+  static const bool spoken = (QAccessible::installFactory(&SkinAccessibility), true);
+  Q_UNUSED(spoken);
   root_ = new Surface(*this, kFormSurface, form);
   // The form's own surface always fills the form, whatever size the window is given.
   auto* layout = new QVBoxLayout(form);
@@ -319,6 +365,11 @@ void Skin::SetVisible(std::string_view control, bool visible) {
   if (found.visible == visible) return;
   found.visible = visible;
   Relayout(found);
+  // What a screen reader may press on the surface has changed.
+  if (!found.widget && QAccessible::isActive()) {
+    QAccessibleEvent changed(found.container, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&changed);
+  }
 }
 
 QString Skin::Text(std::string_view control) const { return Find(control).text; }
