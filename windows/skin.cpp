@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "assets/pictures.h"
@@ -47,6 +48,15 @@ class Surface : public QWidget, public SpokenSurface {
  public:
   Surface(Skin& skin, std::string_view name, QWidget* parent) : QWidget(parent), skin_(skin), name_(name) {
     setMouseTracking(true);
+    Living().insert(this);
+  }
+  ~Surface() override { Living().erase(this); }
+
+  // The surfaces that exist, so that an object the accessibility layer asks about is known to be
+  // one without looking into it (it asks about objects in the middle of being made or destroyed).
+  static std::set<const QObject*>& Living() {
+    static std::set<const QObject*> living;
+    return living;
   }
 
   // What the mouse could click now: a visible control with a click handler that is in front at
@@ -235,8 +245,9 @@ namespace {
 
 // Screen readers learn of the painted controls through their surfaces.
 QAccessibleInterface* SkinAccessibility(const QString&, QObject* object) {
-  auto* surface = dynamic_cast<Surface*>(object);
-  return surface ? AccessibleSurface(surface, *surface) : nullptr;
+  if (!Surface::Living().contains(object)) return nullptr;
+  auto* surface = static_cast<Surface*>(static_cast<QWidget*>(object));
+  return AccessibleSurface(surface, *surface);
 }
 
 }  // namespace
