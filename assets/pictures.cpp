@@ -59,7 +59,7 @@ constexpr std::array kPictures{
     Entry{u"splash", 400, 160},
     Entry{u"about", 400, 160},
     Entry{u"traytip", 300, 120},
-    Entry{u"traymenu", 80, 150},
+    Entry{u"traymenu", 75, 182},
     Entry{u"menu-home", 75, 30},
     Entry{u"menu-restore", 75, 30},
     Entry{u"menu-close", 75, 30},

@@ -9,6 +9,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev
   fonts-noto-cjk qt6-translations-l10n
   xvfb xauth xdotool trayer openbox x11-utils
+  dbus dbus-bin at-spi2-core python3-pyatspi
   ffmpeg
   desktop-file-utils appstream
   clang libclang-rt-14-dev

@@ -299,7 +299,13 @@ MODE_GLYPH = (
     '<path d="M3.8 3.8 L10.5 10.5"/>\n<path d="M4.3 10.5 H10.5 V4.3"/>\n'
     '<path d="M20.2 20.2 L13.5 13.5"/>\n<path d="M19.7 13.5 H13.5 V19.7"/>\n'
     )
-TRAY_GLYPH = '<path d="M12 3.5 V13"/>\n<path d="M8 9.5 L12 13.5 L16 9.5"/>\n<path d="M4 14.5 V19.5 H20 V14.5"/>\n'
+# A small window going down into the screen's corner, where the tray is: nothing like an arrow
+# into a box, which reads as a download.
+TRAY_GLYPH = (
+    '<rect x="3" y="3.5" width="10" height="7.5" rx="1.2"/>\n<path d="M3 6.5 H13"/>\n'
+    '<path d="M11.5 13 L16.5 18"/>\n<path d="M12 18 H16.5 V13.5"/>\n'
+    '<path d="M20.5 11 V20.5 H11"/>\n'
+    )
 
 
 def power_glyph():
@@ -534,14 +540,16 @@ def _traytip():
 
 @picture("traymenu")
 def _traymenu():
-    w, h = 80, 150
+    # Drawn at the menu's own size, so nothing is stretched; the first entry starts 48 pixels down,
+    # and the mascot, the wordmark and its rule all end above it.
+    w, h = 75, 182
     defs = linear("tm", [(0, "#2E3649"), (1, "#1A1F2B")])
     defs += wordmark_defs() + mascot_defs("tm", "orange")
     body = f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="5" fill="url(#tm)" stroke="#465270" stroke-width="1"/>\n'
-    body += mascot("tm", "orange", 40, 15.5, 27, "smile", look=(0, 0.2))
-    ww = wordmark_width(14.5)
-    body += wordmark(40 - ww / 2, 42, 14.5)
-    body += f'<rect x="6" y="45.5" width="68" height="1" fill="{ORANGE}" fill-opacity="0.8"/>\n'
+    body += mascot("tm", "orange", w / 2, 15, 28, "smile", look=(0, 0.2))
+    ww = wordmark_width(13)
+    body += wordmark(w / 2 - ww / 2, 39.5, 13)
+    body += f'<rect x="6" y="43" width="{w - 12}" height="1" fill="{ORANGE}" fill-opacity="0.8"/>\n'
     return svg(w, h, body, defs)
 
 

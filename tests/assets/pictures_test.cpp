@@ -57,7 +57,7 @@ const std::map<std::string, QSize>& Expected() {
       {"splash", {400, 160}},
       {"about", {400, 160}},
       {"traytip", {300, 120}},
-      {"traymenu", {80, 150}},
+      {"traymenu", {75, 182}},
       {"menu-home", {75, 30}},
       {"menu-restore", {75, 30}},
       {"menu-close", {75, 30}},

@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""A screen reader's view of the built program, from outside, over AT-SPI.
+
+Starts a private X server, session bus and accessibility bus, the demo service and the program,
+then reads the main window's tree as Orca would and presses one of its links. Exits 77 (skipped)
+where Debian's at-spi2-core or python3-pyatspi is missing.
+
+usage: screen_reader_test.py PROGRAM DEMO
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+
+# The title bar and the category bar as a screen reader should find them: (role, name).
+EXPECTED = {("link", word) for word in (
+    "返回大厅", "搜索电影", "我的收藏", "动作片", "喜剧片", "爱情片", "科幻片", "恐怖片", "剧情片", "电视剧", "儿童片", "综艺片",
+    "原版动漫", "粤语动漫", "国语动漫", "粤语片", "高清片", "MTV", "直播")} | {("push button", word) for word in (
+    "关于程序", "后退", "刷新", "前进", "简洁模式", "最小化到系统托盘", "退出")}
+
+
+def wait_for(condition, seconds=30.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    return condition()
+
+
+def first_line(process):
+    return process.stdout.readline().decode().strip()
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    program, demo = sys.argv[1:]
+    if not os.path.exists(LAUNCHER):
+        print("skipped: at-spi2-core is not installed")
+        return SKIP
+    try:
+        import gi  # noqa: F401  (pyatspi needs it; imported late, once the bus is chosen)
+    except ImportError:
+        print("skipped: python3-gi is not installed")
+        return SKIP
+
+    root = tempfile.mkdtemp(prefix="zolvue-screen-reader-")
+    started = []
+    try:
+        for folder in ("app", "home", "runtime"):
+            os.makedirs(os.path.join(root, folder), mode=0o700)
+        shutil.copy(program, os.path.join(root, "app", "zolvue"))
+        with open(os.path.join(root, "app", "data.dat"), "wb") as tip:
+            tip.write(b"on\r\n")  # no first-run box in the way
+
+        env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
+                   XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
+                   XDG_CONFIG_HOME=os.path.join(root, "home", "config"))
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                pass_fds=[write], stderr=subprocess.DEVNULL)
+        started.append(xvfb)
+        os.close(write)
+        with os.fdopen(read) as display:
+            env["DISPLAY"] = ":" + display.readline().strip()
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                                "--address=unix:path=" + os.path.join(root, "runtime", "bus")],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+        started.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = first_line(bus)
+        started.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stderr=subprocess.DEVNULL))
+        # The program looks for the accessibility bus once, as it starts.
+        ask = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"]
+        if not wait_for(lambda: subprocess.run(ask, env=env, capture_output=True).returncode == 0):
+            print("FAIL: the accessibility bus never started")
+            return 1
+        service = subprocess.Popen([demo, "--port", "0"], stdout=subprocess.PIPE, env=env)
+        started.append(service)
+        site = first_line(service).split()[-1]
+        requests = []
+        threading.Thread(target=lambda: requests.extend(line.decode().strip() for line in service.stdout), daemon=True).start()
+        if geteuid_is_root():
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        with open(os.path.join(root, "program.log"), "wb") as log:
+            started.append(subprocess.Popen([os.path.join(root, "app", "zolvue"), "--site-root", site], env=env,
+                                            stdout=log, stderr=log))
+
+        os.environ.update({name: env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+        try:
+            import pyatspi
+        except ImportError:
+            print("skipped: python3-pyatspi is not installed")
+            return SKIP
+
+        def application():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                child = desktop.getChildAtIndex(i)
+                if child is not None and child.name == "Zolvue":
+                    return child
+            return None
+
+        def pressable(node, found):
+            role = node.getRoleName()
+            if role in ("link", "push button"):
+                found[(role, node.name)] = node
+            for i in range(node.childCount):
+                child = node.getChildAtIndex(i)
+                if child is not None:
+                    pressable(child, found)
+            return found
+
+        app = wait_for(application)
+        if app is None:
+            print("FAIL: the program never appeared on the accessibility bus")
+            return 1
+        found = wait_for(lambda: (lambda f: f if EXPECTED <= set(f) else None)(pressable(app, {})))
+        if not found:
+            seen = sorted(pressable(app, {}))
+            print("FAIL: the main window's controls are not all there:", sorted(EXPECTED - set(seen)), "seen:", seen)
+            return 1
+        print("found", len(found), "controls:", " ".join(name for _, name in sorted(found)))
+
+        search = found[("link", "搜索电影")].queryAction()
+        if search.getName(0).lower() != "press":
+            print("FAIL: the link's action is", search.getName(0))
+            return 1
+        search.doAction(0)
+        if not wait_for(lambda: any(line.startswith("GET /zvrom/ss.html ") for line in requests)):
+            print("FAIL: pressing 搜索电影 did not open the search page; the service saw:", requests)
+            return 1
+        print("pressing 搜索电影 opened the search page")
+        return 0
+    finally:
+        for process in reversed(started):
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        if not os.environ.get("ZOLVUE_JOURNEY_KEEP"):
+            shutil.rmtree(root, ignore_errors=True)
+
+
+def geteuid_is_root():
+    return os.geteuid() == 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
