@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Takes the README's picture of the main window on the demo lobby: builds, then runs the demo
-# service and the program on a private X server with a window manager and saves the window.
-#   scripts/screenshot.sh [OUT.png]     (default docs/main-window.png)
+# Takes the README's pictures of the main window: builds, then runs the demo service and the
+# program on a private X server with a window manager and saves the window, once the lobby is in
+# and after what the scene asks for:
+#   lobby        the lobby itself
+#   unreachable  the service stopped, then a category clicked: Zolvue's own page
+#   menu         a right click on a film in the lobby: the page's menu
+#   scripts/screenshot.sh [OUT.png [SCENE]]     (default docs/main-window.png, lobby)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/main-window.png}")
+scene=${2:-lobby}
+case "$scene" in lobby|unreachable|menu) ;; *) echo "screenshot: unknown scene $scene" >&2; exit 2 ;; esac
 mkdir -p "$(dirname "$out")"
 
 bash scripts/setup.sh >/dev/null
@@ -20,13 +26,13 @@ trap 'rm -rf "$work"' EXIT
 cp "$build/app/zolvue" "$work/zolvue"
 printf 'on\r\n' >"$work/data.dat"
 
-export ZOLVUE_SHOT_BUILD=$build ZOLVUE_SHOT_WORK=$work ZOLVUE_SHOT_OUT=$out
+export ZOLVUE_SHOT_BUILD=$build ZOLVUE_SHOT_WORK=$work ZOLVUE_SHOT_OUT=$out ZOLVUE_SHOT_SCENE=$scene
 xvfb-run -a -s "-screen 0 1280x800x24" bash -euo pipefail -c '
   export HOME=$ZOLVUE_SHOT_WORK/home XDG_DATA_HOME=$ZOLVUE_SHOT_WORK/home/data XDG_CACHE_HOME=$ZOLVUE_SHOT_WORK/home/cache
   pids=()
   trap "kill \${pids[*]} 2>/dev/null; wait 2>/dev/null" EXIT
   openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
-  "$ZOLVUE_SHOT_BUILD/demo/zolvue-demo" >"$ZOLVUE_SHOT_WORK/demo.log" 2>&1 & pids+=($!)
+  "$ZOLVUE_SHOT_BUILD/demo/zolvue-demo" >"$ZOLVUE_SHOT_WORK/demo.log" 2>&1 & pids+=($!); demo=$!
   for _ in $(seq 100); do grep -q "listening on" "$ZOLVUE_SHOT_WORK/demo.log" && break; sleep 0.1; done
   root=$(sed -n "s/^zolvue-demo listening on \(http:[^ ]*\)$/\1/p" "$ZOLVUE_SHOT_WORK/demo.log")
   "$ZOLVUE_SHOT_WORK/zolvue" --site-root "$root" >/dev/null 2>&1 & pids+=($!)
@@ -38,6 +44,16 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -euo pipefail -c '
 
   window=$(xdotool search --sync --onlyvisible --name "^Zolvue\$" | head -n 1)
   eval "$(xdotool getwindowgeometry --shell "$window")"
+  case "$ZOLVUE_SHOT_SCENE" in
+    unreachable)
+      kill "$demo"; wait "$demo" 2>/dev/null || true
+      xdotool mousemove --window "$window" 185 93 click 1   # 喜剧片
+      sleep 4 ;;
+    menu)
+      xdotool mousemove --window "$window" 200 300 click 3
+      sleep 2 ;;
+  esac
+  xdotool mousemove 0 0
   ffmpeg -loglevel error -y -f x11grab -draw_mouse 0 -video_size "${WIDTH}x${HEIGHT}" -i "$DISPLAY+$X,$Y" -frames:v 1 "$ZOLVUE_SHOT_OUT"
 '
 echo "screenshot: $out"
