@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QFile>
 #include <QSignalSpy>
 #include <QWebEngineView>
 
@@ -140,6 +144,38 @@ TEST_F(ChineseEngineTest, AnUnreachableServiceShowsZolvuesPageUntilTheWantedPage
   EXPECT_EQ(server.Site().hits("/zvrom/ty02.html"), 1u);
   EXPECT_LE(tries.count(), 3);
   EXPECT_FALSE(unreachable.PendingRetry().has_value());
+}
+
+// A server whose certificate the engine does not trust gets no request, not even after 重试:
+// Zolvue's page says so and offers nothing but another try.
+TEST_F(ChineseEngineTest, AnUntrustedCertificateIsRefusedWithNoWayThrough) {
+  QFile certificate(QStringLiteral(ZOLVUE_TEST_DATA "/untrusted.crt"));
+  QFile key(QStringLiteral(ZOLVUE_TEST_DATA "/untrusted.key"));
+  ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+  QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+  tls.setLocalCertificate(QSslCertificate(certificate.readAll()));
+  tls.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
+  QSslServer untrusted;
+  untrusted.setSslConfiguration(tls);
+  int answered = 0;
+  QObject::connect(&untrusted, &QTcpServer::pendingConnectionAvailable, [&] {
+    while (QTcpSocket* socket = untrusted.nextPendingConnection())
+      QObject::connect(socket, &QIODevice::readyRead, [&answered, socket] {
+        if (!socket->readAll().isEmpty()) ++answered;
+      });
+  });
+  ASSERT_TRUE(untrusted.listen(QHostAddress::LocalHost));
+
+  browser->Navigate(QStringLiteral("https://127.0.0.1:%1/").arg(untrusted.serverPort()));
+  UnreachablePage& unreachable = Unreachable();
+  ASSERT_TRUE(WaitUntil([&] { return unreachable.isVisible(); })) << "no page of ours";
+  EXPECT_EQ(unreachable.Sentence(), QStringLiteral(u"安全连接失败，无法确认服务器的身份"));
+  const auto buttons = unreachable.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1) << "nothing but 重试";
+  buttons.first()->click();
+  ASSERT_TRUE(WaitUntil([&] { return unreachable.PendingRetry() == std::chrono::milliseconds(4000); }));
+  EXPECT_EQ(answered, 0) << "a request went through the untrusted connection";
+  EXPECT_TRUE(unreachable.isVisible());
 }
 
 // The button tries at once; a page that loads puts Zolvue's page away.
