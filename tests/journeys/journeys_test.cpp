@@ -581,6 +581,8 @@ TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   desk_->Click(word.CentreX(), word.CentreY());
 
   EXPECT_EQ(ProgramExit(), 0);
+  // The user's browser is started, not waited for: it may write after the program has gone.
+  EXPECT_TRUE(WaitForOpened(SiteRoot() + "/zvdl.html"));
   EXPECT_EQ(Opened(), std::vector<std::string>{SiteRoot() + "/zvdl.html"});
   EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window showed";
   EXPECT_EQ(site_.hits(kLobby), 0u);
