@@ -107,11 +107,6 @@ UnreachablePage::UnreachablePage(QWebEngineView* view, QWebEnginePage* page)
   connect(page, &QWebEnginePage::loadingChanged, this, &UnreachablePage::OnLoading);
   // A certificate the engine does not trust is refused outright; the user gets this page.
   connect(page, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) { error.rejectCertificate(); });
-  if (auto* network = NetworkWatch()) {
-    connect(network, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability reachability) {
-      if (isVisible() && reachability == QNetworkInformation::Reachability::Online) Retry();
-    });
-  }
   view->installEventFilter(this);
 }
 
@@ -147,6 +142,15 @@ void UnreachablePage::OnLoading(const QWebEngineLoadingInfo& info) {
 }
 
 void UnreachablePage::Cover() {
+  // Asked only once a page has failed, so that a start with the service up never waits on it.
+  if (!watchingNetwork_) {
+    watchingNetwork_ = true;
+    if (auto* network = NetworkWatch()) {
+      connect(network, &QNetworkInformation::reachabilityChanged, this, [this](QNetworkInformation::Reachability reachability) {
+        if (isVisible() && reachability == QNetworkInformation::Reachability::Online) Retry();
+      });
+    }
+  }
   setGeometry(view_->rect());
   show();
   // The engine may have put a fresh drawing surface over everything meanwhile.

@@ -48,6 +48,7 @@ class UnreachablePage : public QWidget {
   QPushButton* retryButton_;
   QUrl wanted_;
   PageRevival retry_;
+  bool watchingNetwork_ = false;
 };
 
 }  // namespace zolvue::platform
