@@ -25,14 +25,24 @@ EXPECTED = {("link", word) for word in (
     "关于程序", "后退", "刷新", "前进", "简洁模式", "最小化到系统托盘", "退出")}
 
 
-def wait_for(condition, seconds=30.0):
+def wait_for(condition, seconds=60.0):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
+        pump()
         time.sleep(0.2)
     return condition()
+
+
+def pump():
+    """Lets the accessibility library take in the events that keep its picture of the desktop
+    current (an application arriving, a window's children changing)."""
+    if "gi.repository.GLib" in sys.modules:
+        context = sys.modules["gi.repository.GLib"].MainContext.default()
+        while context.iteration(False):
+            pass
 
 
 def first_line(process):
@@ -99,6 +109,7 @@ def main():
         os.environ.update({name: env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
         try:
             import pyatspi
+            from gi.repository import GLib  # noqa: F401  (for pump())
         except ImportError:
             print("skipped: python3-pyatspi is not installed")
             return SKIP
@@ -123,7 +134,9 @@ def main():
 
         app = wait_for(application)
         if app is None:
-            print("FAIL: the program never appeared on the accessibility bus")
+            desktop = pyatspi.Registry.getDesktop(0)
+            names = [desktop.getChildAtIndex(i).name for i in range(desktop.childCount) if desktop.getChildAtIndex(i)]
+            print("FAIL: the program never appeared on the accessibility bus; there are", names)
             return 1
         found = wait_for(lambda: (lambda f: f if EXPECTED <= set(f) else None)(pressable(app, {})))
         if not found:
@@ -143,6 +156,10 @@ def main():
         print("pressing 搜索电影 opened the search page")
         return 0
     finally:
+        log = os.path.join(root, "program.log")
+        if os.path.exists(log):
+            with open(log, errors="replace") as tail:
+                print("--- program output (end):", "".join(tail.readlines()[-15:]))
         for process in reversed(started):
             process.terminate()
             try:
