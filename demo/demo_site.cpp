@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,9 @@
 #ifndef ZOLVUE_DEMO_ROOT
 #define ZOLVUE_DEMO_ROOT "site"
 #endif
+#ifndef ZOLVUE_DEMO_FILMS
+#define ZOLVUE_DEMO_FILMS "films"
+#endif
 
 namespace zolvue::demo {
 
@@ -36,6 +40,7 @@ constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr std::string_view kControlPrefix = "/_demo/";
 constexpr std::string_view kStaticPrefix = "/static/";
+constexpr std::string_view kFilmsPrefix = "/films/";
 constexpr std::string_view kDownloadPrefix = "/zvrom/download/";
 // What every download offers: the demo video, under whatever name was asked for.
 constexpr std::string_view kDownloadSource = "media/demo.webm";
@@ -171,7 +176,7 @@ bool peer_closed(int fd) {
 }  // namespace
 
 struct DemoSite::Impl {
-    explicit Impl(std::filesystem::path root_dir) : root(std::move(root_dir)) {}
+    Impl(std::filesystem::path root_dir, std::filesystem::path films_dir) : root(std::move(root_dir)), films(std::move(films_dir)) {}
 
     void install_handlers();
     void route(const httplib::Request& req, httplib::Response& res);
@@ -194,6 +199,7 @@ struct DemoSite::Impl {
     VersionState state_now() const;
 
     std::filesystem::path root;
+    std::filesystem::path films;
     httplib::Server server;
     std::thread listener;
     std::atomic<int> port{0};
@@ -211,6 +217,7 @@ struct DemoSite::Impl {
     std::map<std::string, std::vector<std::string>, std::less<>> cookies;
     std::vector<std::string> logins;
     std::vector<PageLoad> page_loads;
+    std::vector<PlaybackReport> playback;
     std::mt19937_64 random{std::random_device{}()};
 
     std::mutex log_mutex;
@@ -230,12 +237,18 @@ void DemoSite::Impl::install_handlers() {
     server.set_file_extension_and_mimetype_mapping("css", "text/css; charset=utf-8");
     server.set_file_extension_and_mimetype_mapping("js", "text/javascript; charset=utf-8");
     server.set_file_extension_and_mimetype_mapping("webm", "video/webm");
+    server.set_file_extension_and_mimetype_mapping("mp4", "video/mp4");
+    server.set_file_extension_and_mimetype_mapping("m3u8", "application/vnd.apple.mpegurl");
+    server.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
 
     std::error_code ec;
     if (std::filesystem::is_directory(root, ec)) {
         // httplib answers ranges for mounted files but does not say so; media
         // players look for this before seeking.
         server.set_mount_point(std::string(kStaticPrefix), root.string(), {{"Accept-Ranges", "bytes"}});
+    }
+    if (std::filesystem::is_directory(films, ec)) {
+        server.set_mount_point(std::string(kFilmsPrefix), films.string(), {{"Accept-Ranges", "bytes"}});
     }
 
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
@@ -311,7 +324,7 @@ void DemoSite::Impl::route(const httplib::Request& req, httplib::Response& res) 
         page = pages::download();
     } else if (auto id = id_in_path(path, "/zvrom/play/")) {
         if (const Film* film = find_film(*id)) {
-            page = pages::player(*film);
+            page = pages::player(*film, req.get_param_value("format"));
         }
     } else if (auto detail_id = id_in_path(path, "/zvrom/detail/")) {
         if (const Film* film = find_film(*detail_id)) {
@@ -418,6 +431,33 @@ void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Respons
         for (const auto& load : page_loads) {
             const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(load.at.time_since_epoch());
             lines += std::to_string(micros.count()) + " " + load.page + "\n";
+        }
+        res.set_content(lines, kText);
+        return;
+    }
+    if (req.path == "/_demo/playback") {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard lock(mutex);
+        if (req.has_param("event")) {
+            const auto number = [&req](const char* name) {
+                return std::strtod(req.get_param_value(name).c_str(), nullptr);
+            };
+            const auto count = [&number](const char* name) {
+                const double value = number(name);
+                return value > 0 ? static_cast<std::uint64_t>(value) : std::uint64_t{0};
+            };
+            playback.push_back({printable(req.get_param_value("film")), printable(req.get_param_value("event")),
+                                req.get_param_value("paused") != "0", number("time"), count("decoded"), count("dropped"),
+                                count("stalls"), now});
+            res.status = 204;
+            return;
+        }
+        std::string lines;
+        for (const auto& report : playback) {
+            const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(report.at.time_since_epoch());
+            lines += std::to_string(micros.count()) + " " + report.film + " " + report.event + (report.paused ? " paused " : " playing ") +
+                     std::to_string(report.time) + " " + std::to_string(report.decoded) + " " + std::to_string(report.dropped) + " " +
+                     std::to_string(report.stalls) + "\n";
         }
         res.set_content(lines, kText);
         return;
@@ -676,7 +716,12 @@ std::filesystem::path DemoSite::default_root() {
     return ZOLVUE_DEMO_ROOT;
 }
 
-DemoSite::DemoSite(std::filesystem::path root) : impl_(std::make_unique<Impl>(std::move(root))) {
+std::filesystem::path DemoSite::default_films() {
+    return ZOLVUE_DEMO_FILMS;
+}
+
+DemoSite::DemoSite(std::filesystem::path root, std::filesystem::path films)
+    : impl_(std::make_unique<Impl>(std::move(root), std::move(films))) {
     impl_->install_handlers();
 }
 
@@ -780,6 +825,11 @@ std::vector<std::string> DemoSite::logins() const {
 std::vector<DemoSite::PageLoad> DemoSite::page_loads() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->page_loads;
+}
+
+std::vector<DemoSite::PlaybackReport> DemoSite::playback_reports() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->playback;
 }
 
 void DemoSite::set_request_log(std::function<void(const std::string&)> sink) {

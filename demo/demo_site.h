@@ -71,8 +71,10 @@ class DemoSite {
 public:
     // Where the static files (CSS, JS, media) are when no root is given.
     static std::filesystem::path default_root();
+    // Where the films made at build time are, served under /films/.
+    static std::filesystem::path default_films();
 
-    explicit DemoSite(std::filesystem::path root = default_root());
+    explicit DemoSite(std::filesystem::path root = default_root(), std::filesystem::path films = default_films());
     ~DemoSite();  // stops
 
     DemoSite(const DemoSite&) = delete;
@@ -116,6 +118,21 @@ public:
     };
     // Every load report so far, in order.
     std::vector<PageLoad> page_loads() const;
+
+    // What the player page said about its film: an event ("play", "pause",
+    // "firstframe", "stall", "progress", ...), the film's clock and its frames.
+    struct PlaybackReport {
+        std::string film;
+        std::string event;
+        bool paused = true;
+        double time = 0;         // seconds into the film
+        std::uint64_t decoded = 0;  // getVideoPlaybackQuality() totals
+        std::uint64_t dropped = 0;
+        std::uint64_t stalls = 0;   // waiting events while it played
+        std::chrono::steady_clock::time_point at;
+    };
+    // Every report so far, in order.
+    std::vector<PlaybackReport> playback_reports() const;
 
     // Receives one line per request ("GET /zvpcs.asp 200", followed by
     // " Accept-Language: VALUE" when the request names its languages), from

@@ -16,7 +16,7 @@ namespace {
 constexpr int kUsageError = 2;
 
 void print_usage(std::ostream& out) {
-    out << "usage: zolvue-demo [--port N] [--version-state STATE] [--root DIR]\n"
+    out << "usage: zolvue-demo [--port N] [--version-state STATE] [--root DIR] [--films DIR]\n"
            "  --port N               port on 127.0.0.1 (default 0: pick a free one)\n"
            "  --version-state STATE  what /zvpcs.asp answers: ";
     bool first = true;
@@ -26,7 +26,9 @@ void print_usage(std::ostream& out) {
     }
     out << " (default current)\n"
            "  --root DIR             directory of the static files (default "
-        << zolvue::demo::DemoSite::default_root().string() << ")\n";
+        << zolvue::demo::DemoSite::default_root().string() << ")\n"
+           "  --films DIR            directory of the films, as demo/make_films.sh makes them (default "
+        << zolvue::demo::DemoSite::default_films().string() << ")\n";
 }
 
 int usage_error(const std::string& message) {
@@ -39,6 +41,7 @@ struct Options {
     int port = 0;
     zolvue::demo::VersionState state = zolvue::demo::VersionState::Current;
     std::filesystem::path root = zolvue::demo::DemoSite::default_root();
+    std::filesystem::path films = zolvue::demo::DemoSite::default_films();
 };
 
 }  // namespace
@@ -59,7 +62,7 @@ int main(int argc, char* argv[]) {
             value = arg.substr(eq + 1);
             has_value = true;
         }
-        if (name != "--port" && name != "--version-state" && name != "--root") {
+        if (name != "--port" && name != "--version-state" && name != "--root" && name != "--films") {
             return usage_error("unknown argument: " + std::string(arg));
         }
         if (!has_value) {
@@ -82,9 +85,10 @@ int main(int argc, char* argv[]) {
             }
             options.state = *state;
         } else {
-            options.root = std::filesystem::path(value);
+            auto& dir = name == "--root" ? options.root : options.films;
+            dir = std::filesystem::path(value);
             std::error_code ec;
-            if (value.empty() || !std::filesystem::is_directory(options.root, ec)) {
+            if (value.empty() || !std::filesystem::is_directory(dir, ec)) {
                 return usage_error("not a directory: " + std::string(value));
             }
         }
@@ -100,7 +104,7 @@ int main(int argc, char* argv[]) {
     sigaddset(&stop_signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    zolvue::demo::DemoSite site(options.root);
+    zolvue::demo::DemoSite site(options.root, options.films);
     site.set_version_state(options.state);
     site.set_request_log([](const std::string& line) { std::cout << line << std::endl; });
     if (!site.start(options.port)) {

@@ -235,7 +235,7 @@ std::string listing(const Category& category) {
     return layout(category.name, Nav::Lobby, main);
 }
 
-std::string player(const Film& film) {
+std::string player(const Film& film, std::string_view format) {
     const Category* category = find_category(film.category);
     const std::string id = std::to_string(film.id);
     const std::string title = html_escape(film.title);
@@ -248,8 +248,13 @@ std::string player(const Film& film) {
         main += "<a href=\"" + listing_path(*category) + "\">" + cat_name + "</a> › ";
     }
     main += title + "</nav>\n<section class=\"player\">\n";
-    main += "<video id=\"player\" controls preload=\"metadata\" playsinline src=\"";
-    main += kVideo;
+    // zolvue.js reports the film's playback to the service and names it to the browser's media
+    // session; an HLS film is handed to hls.js there.
+    const std::string_view source = format == "mp4" ? kFilmMp4 : format == "hls" ? kFilmHls : kFilmWebm;
+    main += "<video id=\"player\" controls preload=\"metadata\" playsinline data-film=\"" + id + "\" data-title=\"" + title +
+            "\" data-artwork=\"" + std::string(kFilmPoster) + "\" ";
+    main += format == "hls" ? "data-hls=\"" : "src=\"";
+    main += source;
     main += "\"></video>\n<div class=\"actions\">";
     // Inline handlers: these are what the client's full-screen and new-window
     // handling get exercised with, so they stay visible in the page source.
@@ -274,6 +279,9 @@ std::string player(const Film& film) {
     }
     if (!related.empty()) {
         main += "<section><h2>同类影片</h2>\n" + film_grid(related) + "</section>";
+    }
+    if (format == "hls") {
+        main += "<script src=\"" + std::string(kHlsScript) + "\"></script>\n";
     }
     return layout(film.title, Nav::Lobby, main);
 }

@@ -12,6 +12,12 @@ namespace zolvue::demo::pages {
 inline constexpr std::string_view kStylesheet = "/static/zolvue.css";
 inline constexpr std::string_view kScript = "/static/zolvue.js";
 inline constexpr std::string_view kVideo = "/static/media/demo.webm";
+// Made at build time (demo/CMakeLists.txt).
+inline constexpr std::string_view kFilmWebm = "/films/film.webm";
+inline constexpr std::string_view kFilmMp4 = "/films/film.mp4";
+inline constexpr std::string_view kFilmHls = "/films/hls/film.m3u8";
+inline constexpr std::string_view kFilmPoster = "/films/poster.png";
+inline constexpr std::string_view kHlsScript = "/static/hls/hls.min.js";
 
 std::string html_escape(std::string_view text);
 
@@ -24,7 +30,9 @@ std::string listing_path(const Category& category);
 std::string home();
 std::string lobby();
 std::string listing(const Category& category);
-std::string player(const Film& film);
+// The film's player. `format` picks the file: "webm" (VP9 and Opus, the default), "mp4" (H.264
+// and AAC) or "hls" (H.264 in HLS, through hls.js).
+std::string player(const Film& film, std::string_view format = {});
 std::string detail(const Film& film);
 std::string television();
 std::string search(std::string_view query);

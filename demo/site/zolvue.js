@@ -152,6 +152,69 @@
     });
   }
 
+  // Tells the service how the film plays: what the viewer did, the film's clock, the frames
+  // decoded and dropped, and the stalls, so that a client's playback can be checked and measured
+  // from outside.
+  function setupPlayer(video) {
+    var film = video.getAttribute('data-film') || '';
+    var stalls = 0;
+    var lastProgress = 0;
+    function report(event) {
+      var quality = video.getVideoPlaybackQuality ? video.getVideoPlaybackQuality() : null;
+      var query = 'film=' + encodeURIComponent(film) + '&event=' + event + '&paused=' + (video.paused ? 1 : 0) +
+        '&time=' + video.currentTime.toFixed(3) + '&stalls=' + stalls;
+      if (quality) {
+        query += '&decoded=' + quality.totalVideoFrames + '&dropped=' + quality.droppedVideoFrames;
+      }
+      fetch('/_demo/playback?' + query, {cache: 'no-store'}).catch(function () {});
+    }
+    ['loadedmetadata', 'play', 'playing', 'pause', 'seeked', 'ended', 'emptied'].forEach(function (name) {
+      video.addEventListener(name, function () { report(name); });
+    });
+    if (video.readyState >= 1) {
+      report('loadedmetadata');
+    }
+    video.addEventListener('waiting', function () {
+      if (!video.paused && video.currentTime > 0) {
+        stalls += 1;
+        report('stall');
+      }
+    });
+    video.addEventListener('timeupdate', function () {
+      var now = Date.now();
+      if (now - lastProgress >= 1000) {
+        lastProgress = now;
+        report('progress');
+      }
+    });
+    // The first frame on screen, as the viewer sees the film start.
+    if (video.requestVideoFrameCallback) {
+      video.requestVideoFrameCallback(function () { report('firstframe'); });
+    }
+    if ('mediaSession' in navigator && window.MediaMetadata) {
+      var artwork = video.getAttribute('data-artwork');
+      navigator.mediaSession.metadata = new MediaMetadata({
+        title: video.getAttribute('data-title') || document.title,
+        artist: '左悦影视',
+        artwork: artwork ? [{src: new URL(artwork, location.href).href, sizes: '320x180', type: 'image/png'}] : []
+      });
+    }
+    var hls = video.getAttribute('data-hls');
+    if (hls) {
+      if (window.Hls && window.Hls.isSupported()) {
+        var player = new window.Hls();
+        player.loadSource(hls);
+        player.attachMedia(video);
+      } else {
+        video.src = hls;
+      }
+    }
+  }
+
+  var player = document.getElementById('player');
+  if (player) {
+    setupPlayer(player);
+  }
   var toggle = document.getElementById('fav-toggle');
   if (toggle) {
     setupToggle(toggle);

@@ -197,7 +197,8 @@ TEST_F(DemoSiteTest, PlayerPageHasVideoFullscreenFavouriteAndNewWindows) {
     ASSERT_EQ(res->status, 200);
     const auto& body = res->body;
     EXPECT_TRUE(contains(body, "<video id=\"player\" controls"));
-    EXPECT_TRUE(contains(body, "src=\"/static/media/demo.webm\""));
+    EXPECT_TRUE(contains(body, "src=\"/films/film.webm\""));
+    EXPECT_TRUE(contains(body, "data-film=\"104\""));
     EXPECT_TRUE(contains(body, "document.getElementById('player').requestFullscreen()"));
     EXPECT_TRUE(contains(body, "href=\"/zvrom/detail/104.html\" target=\"_blank\""));
     EXPECT_TRUE(contains(body, "window.open('/zvrom/detail/104.html'"));
@@ -316,6 +317,68 @@ TEST_F(DemoSiteTest, VideoIsSmallWebmAndAnswersRanges) {
     ASSERT_TRUE(open);
     EXPECT_EQ(open->status, 206);
     EXPECT_EQ(open->body.size(), size);
+}
+
+TEST_F(DemoSiteTest, PlayersPlayFilmsMadeAtBuildTimeInEachFormat) {
+    struct Case {
+        std::string format;
+        std::string source;  // in the page
+        std::string type;
+        std::string start;  // how the file begins
+    };
+    const Case cases[] = {
+        {"", "src=\"/films/film.webm\"", "video/webm", "\x1A\x45\xDF\xA3"},
+        {"webm", "src=\"/films/film.webm\"", "video/webm", "\x1A\x45\xDF\xA3"},
+        {"mp4", "src=\"/films/film.mp4\"", "video/mp4", "ftyp"},
+        {"hls", "data-hls=\"/films/hls/film.m3u8\"", "application/vnd.apple.mpegurl", "#EXTM3U"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        auto page = get("/zvrom/play/101.html" + (c.format.empty() ? std::string() : "?format=" + c.format));
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(contains(page->body, c.source));
+        EXPECT_EQ(contains(page->body, "src=\"/static/hls/hls.min.js\""), c.format == "hls");
+        const auto at = page->body.find('"', page->body.find(c.source) + c.source.find('"')) + 1;
+        const auto file = get(page->body.substr(at, page->body.find('"', at) - at));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->status, 200);
+        EXPECT_EQ(file->get_header_value("Content-Type"), c.type);
+        EXPECT_EQ(file->get_header_value("Accept-Ranges"), "bytes");
+        EXPECT_NE(file->body.substr(0, 12).find(c.start), std::string::npos);
+        EXPECT_LT(file->body.size(), 2'000'000u) << "test films stay small";
+    }
+    // MP4 with its index first, so playback starts before the whole file is in.
+    const auto mp4 = get("/films/film.mp4");
+    ASSERT_TRUE(mp4);
+    EXPECT_LT(mp4->body.find("moov"), mp4->body.find("mdat"));
+    const auto hls = get("/static/hls/hls.min.js");
+    ASSERT_TRUE(hls);
+    EXPECT_EQ(hls->status, 200);
+}
+
+TEST_F(DemoSiteTest, ThePlayerReportsItsFilmAndTheServiceKeepsEveryReport) {
+    const auto js = get("/static/zolvue.js");
+    ASSERT_TRUE(js);
+    EXPECT_TRUE(contains(js->body, "getVideoPlaybackQuality"));
+    EXPECT_TRUE(contains(js->body, "/_demo/playback?"));
+
+    ASSERT_EQ(get("/_demo/playback?film=101&event=play&paused=0&time=1.500&decoded=45&dropped=2&stalls=1")->status, 204);
+    ASSERT_EQ(get("/_demo/playback?film=101&event=pause&paused=1&time=2.000&decoded=60&dropped=2&stalls=1")->status, 204);
+    const auto reports = site_.playback_reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].film, "101");
+    EXPECT_EQ(reports[0].event, "play");
+    EXPECT_FALSE(reports[0].paused);
+    EXPECT_DOUBLE_EQ(reports[0].time, 1.5);
+    EXPECT_EQ(reports[0].decoded, 45u);
+    EXPECT_EQ(reports[0].dropped, 2u);
+    EXPECT_EQ(reports[0].stalls, 1u);
+    EXPECT_TRUE(reports[1].paused);
+    EXPECT_EQ(reports[1].event, "pause");
+    const auto listed = get("/_demo/playback");
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(contains(listed->body, " 101 play playing 1.500000 45 2 1\n"));
+    EXPECT_TRUE(contains(listed->body, " 101 pause paused 2.000000 60 2 1\n"));
 }
 
 // ---------------------------------------------------------------- search
