@@ -10,6 +10,8 @@
 #include "core/page_table.h"
 #include "platform/download_saver.h"
 #include "platform/language.h"
+#include "platform/media_keys.h"
+#include "platform/mpris_player.h"
 #include "platform/qt_desktop.h"
 #include "platform/single_instance.h"
 #include "platform/termination.h"
@@ -83,12 +85,15 @@ int main(int argc, char* argv[]) {
   }
 
   // The engine is made first so that it is destroyed last, after every page of every window.
-  zolvue::platform::WebEngine engine;
+  zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), argv);
   zolvue::platform::QtDesktop desktop(QString::fromStdString(*root));
   // What a page offers for download is kept in the user's download folder, never opened.
   zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
   instance.OnBringForward([&program] { program.BringForward(); });
+  // The film playing in a page, for the desktop's media controls and the keyboard's media keys.
+  zolvue::platform::MprisPlayer mediaPlayer(engine.Media(), [&program] { program.BringForward(); });
+  zolvue::platform::MediaKeys mediaKeys(engine.Media());
   zolvue::platform::QuitOnTerminationRequest([&desktop] { desktop.QuitNow(); });
   program.Start();
   return QApplication::exec();

@@ -1,8 +1,11 @@
 #include "platform/web_engine.h"
 
+#include <QCoreApplication>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <utility>
 
 #include "platform/graphics.h"
 #include "platform/language.h"
@@ -22,13 +25,19 @@ constexpr char kEngineSwitches[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 // its switches from the environment as it starts, with the first profile; the variable is put
 // back straight after, so that programs started from here (the user's browser) never see it.
 // The engine's language is fixed there too: left alone, it follows the system's locale.
-QWebEngineProfile* MakeProfile(const QString& storageName) {
+//
+// The engine's own media player on the session bus is switched off: it names no desktop entry and
+// cannot raise the window, and Zolvue's (MprisPlayer) stands in its place, so the desktop sees one.
+QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   ChooseDrawing();  // the engine takes its way of drawing as it starts
   SpeakChinese();
   const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
   const QByteArray before = qgetenv(kEngineSwitches);
-  qputenv(kEngineSwitches, (before + " --process-per-site --lang=" + kEngineLanguage).trimmed());
+  qputenv(kEngineSwitches, (before + " --process-per-site --lang=" + kEngineLanguage + " --disable-features=HardwareMediaKeyHandling").trimmed());
+  QByteArray name = QCoreApplication::applicationName().toUtf8();
+  char* const path = arguments ? std::exchange(arguments[0], name.data()) : nullptr;
   auto* profile = new QWebEngineProfile(storageName);
+  if (arguments) arguments[0] = path;
   if (wasSet)
     qputenv(kEngineSwitches, before);
   else
@@ -38,7 +47,7 @@ QWebEngineProfile* MakeProfile(const QString& storageName) {
 
 }  // namespace
 
-WebEngine::WebEngine(const QString& storageName) : profile_(MakeProfile(storageName)) {
+WebEngine::WebEngine(const QString& storageName, char** arguments) : profile_(MakeProfile(storageName, arguments)) {
   // Qt's default profile forgets everything on exit; a video service's users expect to stay
   // logged in, session cookies included.
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);

@@ -21,6 +21,7 @@ WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Pro
   connect(this, &QWebEnginePage::newWindowRequested, this,
           [this, &engine](QWebEngineNewWindowRequest& request) { engine.OpenPopup(request, homeView_.data()); });
   connect(this, &QWebEnginePage::fullScreenRequested, this, &WebPage::HandleFullScreen);
+  engine.Media().Watch(*this);
 
   // A video site needs none of what a page may ask of the user's machine, so every such request
   // is refused without asking the user.

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-svg-dev qt6-webchannel-dev
   libqt6svg6 libgl-dev libxcb1-dev
   libcpp-httplib-dev libgtest-dev
   fonts-noto-cjk qt6-translations-l10n

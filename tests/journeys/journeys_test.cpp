@@ -180,7 +180,7 @@ class Journey : public ::testing::Test {
         "DESKTOP_SESSION=",
         "KDE_FULL_SESSION=",
         "GNOME_DESKTOP_SESSION_ID=",
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (root_ / "runtime/no-bus").string(),
+        "DBUS_SESSION_BUS_ADDRESS=" + (busAddress_.empty() ? "unix:path=" + (root_ / "runtime/no-bus").string() : busAddress_),
         // A system locale that is not Chinese, as many are: the program speaks Chinese anyway.
         "LANG=C.UTF-8",
         "LC_ALL=C.UTF-8",
@@ -298,6 +298,8 @@ class Journey : public ::testing::Test {
   std::string requests_;
   std::optional<ChildProcess> program_;
   std::vector<Window> seen_;
+  // The session bus the program is given; none when empty.
+  std::string busAddress_;
 };
 
 // The main window as it should stand: its size, centred on the screen, without a frame, and
@@ -796,6 +798,281 @@ TEST_F(Journey, AFileAPageOffersIsSavedInTheDesktopsDownloadFolderAndTheTraySays
   for (const auto& entry : fs::directory_iterator(downloads)) saved.push_back(entry.path().filename().string());
   EXPECT_EQ(saved, std::vector<std::string>{offered});
   EXPECT_TRUE(Opened().empty()) << "the saved file was handed to another program";
+}
+
+
+
+// The processes that draw pages for the program: its descendants started as renderers.
+std::vector<pid_t> RenderersOf(pid_t program) {
+  std::vector<pid_t> found;
+  std::vector<pid_t> parents = {program};
+  while (!parents.empty()) {
+    const pid_t parent = parents.back();
+    parents.pop_back();
+    for (const auto& entry : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string state;
+      pid_t ppid = 0;
+      // The command sits in brackets and may hold blanks; the parent follows the state after it.
+      const std::string text = Read(entry.path() / "stat");
+      const auto close = text.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(text.substr(close + 1));
+      rest >> state >> ppid;
+      if (ppid != parent) continue;
+      const pid_t child = std::stoi(name);
+      parents.push_back(child);
+      if (Read(entry.path() / "cmdline").find("--type=renderer") != std::string::npos) found.push_back(child);
+    }
+  }
+  return found;
+}
+
+// A film on a desktop that has a session bus: a stand-in for the desktop's screen saver, which
+// writes down who asks it to stay awake, and the media controls' side of the bus, driven with
+// desktop_bus.py. The film's state is read back from what its page reports to the service.
+class FilmJourney : public Journey {
+ protected:
+  static constexpr const char* kPlayer = "org.mpris.MediaPlayer2.zolvue";
+  // Where the first film of the lobby and the player's picture are in the main window.
+  static constexpr Rect kFirstFilm = {67, 419, 100, 100};
+  static constexpr Rect kVideo = {443, 345, 100, 60};
+
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Journey::SetUp());
+    if (IsSkipped()) return;
+    if (!testing_support::ToolsInstalled({"dbus-daemon"}) || std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0)
+      GTEST_SKIP() << "needs dbus-daemon and /usr/bin/python3 with python3-dbus and python3-gi (scripts/setup.sh installs them)";
+    const fs::path socket = root_ / "runtime/bus";
+    auto bus = ChildProcess::Start({.argv = {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket.string()}});
+    ASSERT_TRUE(bus);
+    bus_.emplace(std::move(*bus));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); })) << "the session bus did not start";
+    busAddress_ = "unix:path=" + socket.string();
+    auto screenSaver = ChildProcess::Start({.argv = {"/usr/bin/python3", DESKTOP_BUS_SCRIPT, "screensaver", ScreenSaverLog().string()},
+                                            .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}});
+    ASSERT_TRUE(screenSaver);
+    screenSaver_.emplace(std::move(*screenSaver));
+    ASSERT_TRUE(WaitUntil([&] { return Read(ScreenSaverLog()).starts_with("ready\n"); })) << "the screen saver did not start";
+  }
+
+  void TearDown() override {
+    if (HasFailure()) {
+      std::cerr << "--- screen saver:\n" << Read(ScreenSaverLog()) << "--- film reports:";
+      for (const auto& r : site_.playback_reports()) std::cerr << " " << r.event << (r.paused ? "/paused@" : "/playing@") << r.time;
+      std::cerr << "\n";
+    }
+    Journey::TearDown();
+    screenSaver_.reset();
+    bus_.reset();
+  }
+
+  fs::path ScreenSaverLog() const { return root_ / "screensaver.log"; }
+
+  // The desktop's side of the bus: what desktop_bus.py printed, or nullopt when it failed.
+  std::optional<std::string> Desktop(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/usr/bin/python3", DESKTOP_BUS_SCRIPT});
+    const fs::path out = root_ / "desktop-bus.out";
+    fs::remove(out);  // output is appended
+    auto tool = ChildProcess::Start({.argv = args, .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, .outputFile = out.string()});
+    if (!tool || tool->WaitForExit(30000) != 0) return std::nullopt;
+    return Read(out);
+  }
+
+  // Inhibit and UnInhibit calls so far, and who is still keeping the screen awake.
+  struct Inhibits {
+    std::vector<std::string> askers;  // "application\treason" of each Inhibit, in order
+    int held = 0;                     // Inhibits not yet released
+  };
+  Inhibits ScreenSaver() const {
+    Inhibits inhibits;
+    std::istringstream in(Read(ScreenSaverLog()));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string call, cookie, rest;
+      words >> call >> cookie;
+      std::getline(words >> std::ws, rest);
+      if (call == "Inhibit") {
+        inhibits.askers.push_back(rest);
+        ++inhibits.held;
+      } else if (call == "UnInhibit") {
+        --inhibits.held;
+      }
+    }
+    return inhibits;
+  }
+  bool WaitForAwake() {
+    return WaitUntil([&] {
+      const auto now = ScreenSaver();
+      return now.held == 1 && now.askers.back() == "Zolvue\tVideo Wake Lock";
+    });
+  }
+  bool WaitForReleased() {
+    return WaitUntil([&] {
+      const auto now = ScreenSaver();
+      return !now.askers.empty() && now.held == 0;
+    });
+  }
+
+  std::vector<std::string> Players() {
+    std::vector<std::string> names;
+    std::istringstream in(Desktop({"players"}).value_or(""));
+    for (std::string line; std::getline(in, line);) names.push_back(line);
+    return names;
+  }
+  // The film the player on the bus stands for; nullopt when there is no player.
+  std::optional<std::string> TrackId() {
+    const auto player = Desktop({"player", kPlayer});
+    const std::string key = R"("mpris:trackid": ")";
+    const auto at = player ? player->find(key) : std::string::npos;
+    if (at == std::string::npos) return std::nullopt;
+    return player->substr(at + key.size(), player->find('"', at + key.size()) - at - key.size());
+  }
+  bool WaitForPlayers(const std::vector<std::string>& wanted) {
+    return WaitUntil([&] { return Players() == wanted; });
+  }
+
+  // The film as its page last reported it; waits for the report to match.
+  std::optional<demo::DemoSite::PlaybackReport> LastReport() const {
+    const auto reports = site_.playback_reports();
+    if (reports.empty()) return std::nullopt;
+    return reports.back();
+  }
+  bool WaitForFilm(const std::function<bool(const demo::DemoSite::PlaybackReport&)>& test) {
+    return WaitUntil([&] {
+      const auto report = LastReport();
+      return report && test(*report);
+    });
+  }
+  static bool Playing(const demo::DemoSite::PlaybackReport& r) { return !r.paused && r.event != "pause"; }
+  static bool Paused(const demo::DemoSite::PlaybackReport& r) { return r.paused; }
+
+  // From the lobby to the first film's player, and a click on its picture, as a person starts a
+  // film. The page is ready once it has read the film's length.
+  std::optional<Window> StartFilm() {
+    WriteTipFile("on\r\n");
+    StartProgram();
+    auto main = WaitForWindow(kMainWidth, kMainHeight);
+    if (!main || !WaitForPage(*main)) return std::nullopt;
+    return PlayFilmOnPage(*main) ? main : std::nullopt;
+  }
+  // A report of this event among those after the first `since`.
+  bool WaitForNewReport(std::size_t since, const std::string& event) {
+    return WaitUntil([&] {
+      const auto all = site_.playback_reports();
+      return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(since, all.size())), all.end(),
+                         [&](const auto& r) { return r.event == event; });
+    });
+  }
+  bool PlayFilmOnPage(const Window& main) {
+    const auto reports = site_.playback_reports().size();
+    ClickOn(main, kFirstFilm);
+    if (!WaitForNewReport(reports, "firstframe")) return false;
+    ClickOn(main, kVideo);
+    return WaitForFilm(Playing);
+  }
+
+  std::optional<ChildProcess> bus_;
+  std::optional<ChildProcess> screenSaver_;
+};
+
+TEST_F(FilmJourney, AFilmKeepsTheScreenAwakeUnderZolvuesNameAndTheDesktopsMediaControlsDriveIt) {
+  const auto main = StartFilm();
+  ASSERT_TRUE(main) << "the film did not start";
+  EXPECT_TRUE(WaitForAwake()) << "the screen is not kept awake, or not under Zolvue's name";
+  ASSERT_TRUE(WaitForPlayers({kPlayer})) << "not exactly one media player of Zolvue's on the bus";
+
+  const auto player = Desktop({"player", kPlayer});
+  ASSERT_TRUE(player);
+  for (const char* expected : {R"("Identity": "Zolvue")", R"("DesktopEntry": "zolvue")", R"("CanRaise": true)", R"("xesam:title": "烈焰追击")",
+                               R"(/films/poster.png")", R"("PlaybackStatus": "Playing")"})
+    EXPECT_NE(player->find(expected), std::string::npos) << expected << " missing from " << *player;
+
+  struct Step {
+    std::vector<std::string> call;
+    std::function<bool(const demo::DemoSite::PlaybackReport&)> then;
+  };
+  const Step steps[] = {
+      {{"PlayPause"}, Paused},
+      {{"PlayPause"}, Playing},
+      {{"Pause"}, Paused},
+      {{"Play"}, Playing},
+      {{"Seek", "12000000"}, [](const auto& r) { return Playing(r) && r.time >= 12; }},
+      {{"Stop"}, [](const auto& r) { return r.paused && r.time == 0; }},
+      {{"Play"}, Playing},
+  };
+  for (const auto& step : steps) {
+    auto call = step.call;
+    call.insert(call.begin(), {"call", kPlayer});
+    ASSERT_TRUE(Desktop(call)) << step.call.front();
+    EXPECT_TRUE(WaitForFilm(step.then)) << step.call.front() << " did not act on the film";
+  }
+
+  // From the tray, Raise brings the window back.
+  ASSERT_TRUE(HoverUntilLit(*main, kTrayIcon, kTrayIcon));
+  ClickOn(*main, kTrayIcon);
+  ASSERT_TRUE(WaitForNoWindow(kMainWidth, kMainHeight));
+  ASSERT_TRUE(Desktop({"call", kPlayer, "Raise"}));
+  const auto raised = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(raised) << "Raise did not bring the main window back from the tray";
+  EXPECT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == raised->id; }));
+
+  // Leaving the film's page lets the screen sleep and takes the player off the bus.
+  ASSERT_TRUE(WaitForAwake()) << "the film shown again does not keep the screen awake";
+  ClickOn(*raised, CategoryButton(1560));
+  ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty01.html") == 1; }));
+  EXPECT_TRUE(WaitForReleased()) << "the screen is still kept awake after the page was left";
+  EXPECT_TRUE(WaitForPlayers({})) << "the player stayed on the bus after the page was left";
+}
+
+TEST_F(FilmJourney, MediaKeysInTheWindowActOnTheFilmAndTheExitLetsTheScreenSleep) {
+  const auto main = StartFilm();
+  ASSERT_TRUE(main) << "the film did not start";
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == main->id; }));
+
+  struct Press {
+    const char* key;
+    std::function<bool(const demo::DemoSite::PlaybackReport&)> then;
+  };
+  const Press presses[] = {
+      {"XF86AudioPlay", Paused},
+      {"XF86AudioPlay", Playing},
+      {"XF86AudioPause", Paused},
+      {"XF86AudioPlay", Playing},
+      {"XF86AudioStop", [](const auto& r) { return r.paused && r.time == 0; }},
+      {"XF86AudioPlay", Playing},
+  };
+  for (const auto& press : presses) {
+    desk_->Key(press.key);
+    EXPECT_TRUE(WaitForFilm(press.then)) << press.key << " did not act on the film";
+  }
+
+  ASSERT_TRUE(WaitForAwake());
+  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon));
+  ClickOn(*main, kExitIcon);
+  const auto box = WaitForDialog();
+  ASSERT_TRUE(box);
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; }));
+  desk_->Key("Return");
+  EXPECT_EQ(ProgramExit(), 0);
+  EXPECT_TRUE(WaitForReleased()) << "the screen is still kept awake after the program ended";
+}
+
+TEST_F(FilmJourney, ARendererThatDiesTakesItsFilmsHoldOnTheScreenAndItsPlayerWithIt) {
+  const auto main = StartFilm();
+  ASSERT_TRUE(main) << "the film did not start";
+  ASSERT_TRUE(WaitForAwake());
+  const auto trackBefore = TrackId();
+  ASSERT_TRUE(trackBefore);
+  const auto renderers = RenderersOf(program_->Pid());
+  ASSERT_EQ(renderers.size(), 1u);
+  ASSERT_EQ(kill(renderers.front(), SIGKILL), 0);
+  EXPECT_TRUE(WaitForReleased()) << "the screen is still kept awake after the renderer died";
+  // The page comes back by itself, and the engine may start its film again: the player that was
+  // is gone either way.
+  EXPECT_TRUE(WaitUntil([&] { return TrackId() != trackBefore; })) << "the player stayed on the bus after the renderer died";
+  EXPECT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/play/101.html") == 2; })) << "the page did not come back";
 }
 
 }  // namespace
