@@ -14,7 +14,22 @@ profile in a fresh home, and prints a table of medians, ranges and Zolvue's rati
   idle CPU       CPU time of the whole tree over an idle spell with the lobby loaded; Zolvue is
                  minimised to the tray first, through its title-bar button, as a person would
 
+With --playback it measures films instead, in each of three formats (VP9/Opus WebM, H.264/AAC MP4,
+HLS of H.264 through hls.js), full HD at 30 frames a second, made once with demo/make_films.sh:
+
+  first frame    the click on the lobby's first film to the film's first frame on screen
+                 (requestVideoFrameCallback), as the service clocks the player's report
+  frames         decoded and dropped (getVideoPlaybackQuality) after the playing spell
+  stalls         waits for data while the film played
+  CPU            cores busy over the playing spell: the program's whole process tree, and the
+                 X server drawing what it sends
+  memory         PSS of the tree at the end of the spell
+
+The engine alone runs twice there: left to Qt's default drawing ("engine alone"), and drawing into
+images as Zolvue chooses on this kind of machine ("engine alone, images").
+
 Usage: bench/run.py [--rounds N] [--build DIR] [--programs zolvue,engine,chromium] ...
+       bench/run.py --playback [--rounds N] [--play SECONDS] [--formats webm,mp4,hls] ...
 """
 
 import argparse
@@ -38,7 +53,10 @@ PAGE_AREA = (1013, 540)
 # Zolvue's plain tray button in the main window's title bar; the pointer over it lights the
 # button that takes the click.
 TRAY_BUTTON = (968, 22)
-NAMES = {"zolvue": "Zolvue", "engine": "engine alone", "chromium": "Chromium app mode"}
+NAMES = {"zolvue": "Zolvue", "engine": "engine alone", "engine-images": "engine alone, images", "chromium": "Chromium app mode"}
+# Where Zolvue's page starts in its main window, and the lobby's first film in the page.
+ZOLVUE_PAGE = (0, 104)
+FIRST_FILM = (117, 365)
 
 
 def log(*parts):
@@ -173,10 +191,11 @@ class Desk:
 # ---------------------------------------------------------------- the service
 
 class Service:
-    def __init__(self, build, workdir):
+    def __init__(self, build, workdir, films=None):
         self.log_path = os.path.join(workdir, "demo.log")
         self.log = open(self.log_path, "w")
-        self.process = subprocess.Popen([os.path.join(build, "demo/zolvue-demo"), "--port", "0"], stdout=self.log, stderr=subprocess.STDOUT)
+        argv = [os.path.join(build, "demo/zolvue-demo"), "--port", "0"] + (["--films", films] if films else [])
+        self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT)
 
         def url():
             with open(self.log_path) as f:
@@ -192,6 +211,18 @@ class Service:
         with urllib.request.urlopen(self.root + "/_demo/loaded", timeout=5) as answer:
             lines = answer.read().decode().splitlines()
         return [int(line.split()[0]) for line in lines if line.split()[1:] == ["lobby"]]
+
+    def get(self, path):
+        with urllib.request.urlopen(self.root + path, timeout=5) as answer:
+            return answer.read().decode()
+
+    def reports(self):
+        """The player's reports: (seconds on the monotonic clock, event, playing, film clock, decoded, dropped, stalls)."""
+        rows = []
+        for line in self.get("/_demo/playback").splitlines():
+            at, _film, event, state, clock, decoded, dropped, stalls = line.split()
+            rows.append((int(at) / 1e6, event, state == "playing", float(clock), int(decoded), int(dropped), int(stalls)))
+        return rows
 
     def close(self):
         self.process.terminate()
@@ -210,7 +241,7 @@ def command(program, args, home, url):
         with open(os.path.join(app, "data.dat"), "wb") as f:
             f.write(b"on\r\n")
         return [os.path.join(app, "zolvue"), "--site-root", url]
-    if program == "engine":
+    if program in ("engine", "engine-images"):
         return [os.path.join(args.build, "bench/zolvue-engine-alone"), url + "/zvrom/zvplay.html"]
     argv = ["chromium", "--app=" + url + "/zvrom/zvplay.html", "--user-data-dir=" + os.path.join(home, "chromium"), "--no-first-run",
             "--no-default-browser-check", "--disable-background-networking", "--disable-component-update", "--disable-sync",
@@ -220,7 +251,7 @@ def command(program, args, home, url):
     return argv
 
 
-def environment(desk, home):
+def environment(desk, home, program=None):
     env = {key: value for key, value in desk.env.items() if not key.startswith(("XDG_", "QT_", "QTWEBENGINE_", "DBUS_"))}
     env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
                XDG_RUNTIME_DIR=home + "/runtime", QT_QPA_PLATFORM="xcb",
@@ -228,6 +259,8 @@ def environment(desk, home):
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + home + "/runtime/no-bus")
     if os.geteuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    if program == "engine-images":
+        env["QT_QUICK_BACKEND"] = "software"
     return env
 
 
@@ -315,6 +348,187 @@ def run_once(program, args, desk, service, workdir):
         shutil.rmtree(home, ignore_errors=True)
 
 
+# ---------------------------------------------------------------- playback
+
+def make_films(build, size="1920x1080", seconds=60):
+    """Full-HD films for the playback runs, made once and kept in the build."""
+    films = os.path.join(build, "bench/films-" + size)
+    if not os.path.exists(os.path.join(films, "hls/film.m3u8")):
+        log(f"bench: making {size} films of {seconds} s with ffmpeg")
+        subprocess.run(["sh", os.path.join(ROOT, "demo/make_films.sh"), films, size, str(seconds), "30", "6000k"], check=True)
+    return films
+
+
+def start_program(program, args, desk, service, workdir):
+    """Starts a program on the lobby in a fresh home; (process, home, the mark before it, output)."""
+    home = tempfile.mkdtemp(prefix=program + "-", dir=workdir)
+    for sub in (".config", ".local/share", ".cache", "runtime"):
+        os.makedirs(os.path.join(home, sub))
+    os.chmod(os.path.join(home, "runtime"), 0o700)
+    argv = command(program, args, home, service.root)
+    output = open(os.path.join(home, "output.log"), "w")
+    since = desk.mark()
+    process = subprocess.Popen(argv, env=environment(desk, home, program), stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+    return process, home, since, output
+
+
+def stop_program(process, seen, home, output):
+    seen |= process_tree(process.pid)
+    process.terminate()
+    try:
+        process.wait(3)
+    except subprocess.TimeoutExpired:
+        pass
+    for pid in seen:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    process.wait()
+    wait_for(lambda: not any(read_stat(pid) for pid in seen), 10, 0.05)
+    output.close()
+    shutil.rmtree(home, ignore_errors=True)
+
+
+def window_place(desk, window):
+    geometry = desk.tool("xdotool", "getwindowgeometry", "--shell", window[6])
+    place = dict(line.split("=", 1) for line in geometry.split())
+    return int(place.get("X", 0)), int(place.get("Y", 0)), int(place.get("WIDTH", 0)), int(place.get("HEIGHT", 0))
+
+
+def page_origin(program, desk, since, mine):
+    """Where the program shows the page's top-left corner on the screen."""
+    if program == "zolvue":
+        window = wait_for(lambda: desk.first_event(since, "map", lambda e: e[4] == "%dx%d" % MAIN_WINDOW and mine(e)), 60)
+        x, y, _, _ = window_place(desk, window)
+        return x + ZOLVUE_PAGE[0], y + ZOLVUE_PAGE[1]
+    window = desk.first_event(since, "map", lambda e: e[5] == "0" and mine(e))
+    x, y, width, height = window_place(desk, window)
+    # Chromium draws its own title bar above the page in app mode.
+    return x, y + (height - PAGE_AREA[1] if program == "chromium" and height > PAGE_AREA[1] else 0)
+
+
+def play_once(program, film_format, args, desk, service, workdir, xserver):
+    service.get(f"/_demo/player?format={film_format}&autoplay=1")
+    loads_before = len(service.loads())
+    process, home, since, output = start_program(program, args, desk, service, workdir)
+    seen = {process.pid}
+    result = {"program": program, "format": film_format}
+    try:
+        def mine(event):
+            return int(event[3]) in seen or int(event[3]) in process_tree(process.pid)
+
+        if not wait_for(lambda: desk.first_event(since, "map", lambda e: e[5] == "0" and mine(e)), 60):
+            raise RuntimeError(f"{program}: no window within a minute")
+        if not wait_for(lambda: service.loads()[loads_before:], 60, 0.02):
+            raise RuntimeError(f"{program}: the lobby did not load within a minute")
+        x, y = page_origin(program, desk, since, mine)
+        time.sleep(args.settle)
+        reports_before = len(service.reports())
+        desk.tool("xdotool", "mousemove", str(x + FIRST_FILM[0]), str(y + FIRST_FILM[1]))
+        clicked = time.monotonic()
+        desk.tool("xdotool", "click", "1")
+
+        def new_reports():
+            return service.reports()[reports_before:]
+
+        def reached(clock):
+            return next((r for r in new_reports() if r[1] == "progress" and r[2] and r[3] >= clock), None)
+
+        first = wait_for(lambda: next((r for r in new_reports() if r[1] == "firstframe"), None), 60, 0.02)
+        if not first or not wait_for(lambda: next((r for r in new_reports() if r[2]), None), 30, 0.02):
+            raise RuntimeError(f"{program}: the film did not start ({film_format})")
+        result["first_frame_s"] = first[0] - clicked
+        # The spell starts two seconds in, once the film runs steadily.
+        if not wait_for(lambda: reached(2.0), 30, 0.05):
+            raise RuntimeError(f"{program}: the film did not play on ({film_format})")
+        tree = process_tree(process.pid)
+        seen |= tree
+        before, x_before, started = cpu_seconds(tree), read_stat(xserver)[2], time.monotonic()
+        end = wait_for(lambda: reached(2.0 + args.play), args.play * 3 + 30, 0.05)
+        if not end:
+            raise RuntimeError(f"{program}: the film stopped ({film_format})")
+        tree = process_tree(process.pid)
+        seen |= tree
+        after, x_after, wall = cpu_seconds(tree), read_stat(xserver)[2], time.monotonic() - started
+        result["cpu_cores"] = sum(after[pid] - before.get(pid, 0.0) for pid in after) / wall
+        result["x_cpu_cores"] = (x_after - x_before) / wall
+        result["pss_mib"] = memory_kb(tree, {"Pss"}) / 1024
+        result["decoded"], result["dropped"], result["stalls"] = end[4], end[5], end[6]
+        return result
+    finally:
+        stop_program(process, seen, home, output)
+
+
+PLAYBACK_METRICS = [
+    ("first_frame_s", "click → first frame (s)", "{:.3f}"),
+    ("decoded", "frames decoded", "{:.0f}"),
+    ("dropped", "frames dropped", "{:.0f}"),
+    ("stalls", "stalls", "{:.0f}"),
+    ("cpu_cores", "CPU of the tree (cores)", "{:.2f}"),
+    ("x_cpu_cores", "CPU of the X server (cores)", "{:.2f}"),
+    ("pss_mib", "PSS of the tree (MiB)", "{:.0f}"),
+]
+
+
+def playback_table(results, programs, formats):
+    header = ["", *(NAMES[p] for p in programs)]
+    peers = [p for p in programs if p != "zolvue"] if "zolvue" in programs else []
+    header += [f"Zolvue ÷ {NAMES[p]}" for p in peers]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    for film_format in formats:
+        for key, title, form in PLAYBACK_METRICS:
+            row = [f"{film_format}: {title}"]
+            medians = {}
+            for program in programs:
+                values = [r[key] for r in results if r["program"] == program and r["format"] == film_format]
+                if not values:
+                    row.append("–")
+                    continue
+                medians[program] = statistics.median(values)
+                row.append(form.format(medians[program]) if len(values) == 1 else
+                           f"{form.format(medians[program])} ({form.format(min(values))}–{form.format(max(values))})")
+            for peer in peers:
+                ok = "zolvue" in medians and medians.get(peer, 0) > 0
+                row.append(f"{medians['zolvue'] / medians[peer]:.2f}" if ok else "–")
+            lines.append("| " + " | ".join(row) + " |")
+    return "\n".join(lines)
+
+
+def playback(args, programs):
+    formats = [f for f in args.formats.split(",") if f]
+    films = make_films(args.build)
+    log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at start")
+    workdir = tempfile.mkdtemp(prefix="zolvue-bench-")
+    desk = service = None
+    results = []
+    try:
+        desk = Desk(args.build)
+        service = Service(args.build, workdir, films)
+        for round_number in range(args.rounds):
+            order = programs[round_number % len(programs):] + programs[:round_number % len(programs)]
+            for film_format in formats:
+                for program in order:
+                    result = play_once(program, film_format, args, desk, service, workdir, desk.xvfb.pid)
+                    result["round"] = round_number + 1
+                    results.append(result)
+                    log(f"bench: round {round_number + 1} {film_format:4} {program:13} first frame {result['first_frame_s']:.3f} s, "
+                        f"{result['decoded']} decoded, {result['dropped']} dropped, {result['stalls']} stalls, "
+                        f"{result['cpu_cores']:.2f} cores + X {result['x_cpu_cores']:.2f}, {result['pss_mib']:.0f} MiB")
+    finally:
+        if service:
+            service.close()
+        if desk:
+            desk.close()
+        shutil.rmtree(workdir, ignore_errors=True)
+    log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at end")
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+    print(f"{args.rounds} rounds of {args.play:g} s of playback; medians, (min–max)\n")
+    print(playback_table(results, programs, formats))
+
+
 # ---------------------------------------------------------------- the table
 
 METRICS = [
@@ -365,12 +579,19 @@ def main():
     parser.add_argument("--settle", type=float, default=10, help="seconds after the lobby loaded to read memory (default 10)")
     parser.add_argument("--idle", type=float, default=30, help="seconds of idle to clock (default 30)")
     parser.add_argument("--json", help="also write every run's figures to this file")
+    parser.add_argument("--playback", action="store_true", help="measure films instead of start-up and idle")
+    parser.add_argument("--play", type=float, default=20, help="seconds of playback to clock (default 20)")
+    parser.add_argument("--formats", default="webm,mp4,hls", help="film formats, of webm, mp4 and hls")
     args = parser.parse_args()
+    if args.playback and args.programs == parser.get_default("programs"):
+        args.programs = "zolvue,engine,engine-images,chromium"
+    if args.playback:
+        args.settle = min(args.settle, 3)
     args.build = os.path.abspath(args.build)
     args.zolvue = os.path.abspath(args.zolvue or os.path.join(args.build, "app/zolvue"))
     programs = [p for p in args.programs.split(",") if p]
     if not programs or any(p not in NAMES for p in programs):
-        parser.error("--programs takes zolvue, engine and chromium, separated by commas")
+        parser.error("--programs takes zolvue, engine, engine-images and chromium, separated by commas")
     for tool in ("Xvfb", "openbox", "trayer", "xdotool", "xprop"):
         if not shutil.which(tool):
             parser.error(f"{tool} is missing (scripts/setup.sh installs it)")
@@ -380,6 +601,9 @@ def main():
             parser.error(f"{needed} is missing: build the project first")
     if "chromium" in programs:
         ensure_chromium()
+    if args.playback:
+        playback(args, programs)
+        return
 
     log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at start")
     workdir = tempfile.mkdtemp(prefix="zolvue-bench-")

@@ -213,6 +213,8 @@ struct DemoSite::Impl {
     bool downloads_held = false;
     VersionState state = VersionState::Current;
     std::string away_address;  // empty: another loopback address, this port
+    std::string film_format;   // what a player without ?format= plays; empty: WebM
+    bool autoplay = false;
     std::map<std::string, std::uint64_t, std::less<>> hits;
     std::map<std::string, std::vector<std::string>, std::less<>> cookies;
     std::vector<std::string> logins;
@@ -324,7 +326,8 @@ void DemoSite::Impl::route(const httplib::Request& req, httplib::Response& res) 
         page = pages::download();
     } else if (auto id = id_in_path(path, "/zvrom/play/")) {
         if (const Film* film = find_film(*id)) {
-            page = pages::player(*film, req.get_param_value("format"));
+            std::lock_guard lock(mutex);
+            page = pages::player(*film, req.has_param("format") ? req.get_param_value("format") : film_format, autoplay);
         }
     } else if (auto detail_id = id_in_path(path, "/zvrom/detail/")) {
         if (const Film* film = find_film(*detail_id)) {
@@ -433,6 +436,18 @@ void DemoSite::Impl::serve_control(const httplib::Request& req, httplib::Respons
             lines += std::to_string(micros.count()) + " " + load.page + "\n";
         }
         res.set_content(lines, kText);
+        return;
+    }
+    if (req.path == "/_demo/player") {
+        std::lock_guard lock(mutex);
+        if (req.has_param("format")) {
+            film_format = req.get_param_value("format");
+        }
+        if (req.has_param("autoplay")) {
+            autoplay = req.get_param_value("autoplay") == "1";
+        }
+        res.set_content("format=" + (film_format.empty() ? std::string("webm") : film_format) + " autoplay=" + (autoplay ? "1" : "0") + "\n",
+                        kText);
         return;
     }
     if (req.path == "/_demo/playback") {

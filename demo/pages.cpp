@@ -235,7 +235,7 @@ std::string listing(const Category& category) {
     return layout(category.name, Nav::Lobby, main);
 }
 
-std::string player(const Film& film, std::string_view format) {
+std::string player(const Film& film, std::string_view format, bool autoplay) {
     const Category* category = find_category(film.category);
     const std::string id = std::to_string(film.id);
     const std::string title = html_escape(film.title);
@@ -251,7 +251,8 @@ std::string player(const Film& film, std::string_view format) {
     // zolvue.js reports the film's playback to the service and names it to the browser's media
     // session; an HLS film is handed to hls.js there.
     const std::string_view source = format == "mp4" ? kFilmMp4 : format == "hls" ? kFilmHls : kFilmWebm;
-    main += "<video id=\"player\" controls preload=\"metadata\" playsinline data-film=\"" + id + "\" data-title=\"" + title +
+    main += autoplay ? "<video id=\"player\" controls autoplay" : "<video id=\"player\" controls preload=\"metadata\"";
+    main += " playsinline data-film=\"" + id + "\" data-title=\"" + title +
             "\" data-artwork=\"" + std::string(kFilmPoster) + "\" ";
     main += format == "hls" ? "data-hls=\"" : "src=\"";
     main += source;

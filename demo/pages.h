@@ -31,8 +31,8 @@ std::string home();
 std::string lobby();
 std::string listing(const Category& category);
 // The film's player. `format` picks the file: "webm" (VP9 and Opus, the default), "mp4" (H.264
-// and AAC) or "hls" (H.264 in HLS, through hls.js).
-std::string player(const Film& film, std::string_view format = {});
+// and AAC) or "hls" (H.264 in HLS, through hls.js). With `autoplay` the film starts by itself.
+std::string player(const Film& film, std::string_view format = {}, bool autoplay = false);
 std::string detail(const Film& film);
 std::string television();
 std::string search(std::string_view query);

@@ -356,6 +356,17 @@ TEST_F(DemoSiteTest, PlayersPlayFilmsMadeAtBuildTimeInEachFormat) {
     EXPECT_EQ(hls->status, 200);
 }
 
+TEST_F(DemoSiteTest, TheServiceSetsWhatAPlayerWithoutAFormatPlaysAndWhetherItStartsByItself) {
+    EXPECT_EQ(get("/_demo/player")->body, "format=webm autoplay=0\n");
+    EXPECT_FALSE(contains(get("/zvrom/play/101.html")->body, " autoplay "));
+    EXPECT_EQ(get("/_demo/player?format=mp4&autoplay=1")->body, "format=mp4 autoplay=1\n");
+    const auto page = get("/zvrom/play/101.html");
+    EXPECT_TRUE(contains(page->body, "<video id=\"player\" controls autoplay "));
+    EXPECT_TRUE(contains(page->body, "src=\"/films/film.mp4\""));
+    // A format asked for in the address still wins.
+    EXPECT_TRUE(contains(get("/zvrom/play/101.html?format=webm")->body, "src=\"/films/film.webm\""));
+}
+
 TEST_F(DemoSiteTest, ThePlayerReportsItsFilmAndTheServiceKeepsEveryReport) {
     const auto js = get("/static/zolvue.js");
     ASSERT_TRUE(js);
