@@ -98,14 +98,6 @@ def main():
         site = first_line(service).split()[-1]
         requests = []
         threading.Thread(target=lambda: requests.extend(line.decode().strip() for line in service.stdout), daemon=True).start()
-        if geteuid_is_root():
-            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["QT_QPA_PLATFORM"] = "xcb"
-        with open(os.path.join(root, "program.log"), "wb") as log:
-            started.append(subprocess.Popen([os.path.join(root, "app", "zolvue"), "--site-root", site], env=env,
-                                            stdout=log, stderr=log))
-
         os.environ.update({name: env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
         try:
             import pyatspi
@@ -113,6 +105,15 @@ def main():
         except ImportError:
             print("skipped: python3-pyatspi is not installed")
             return SKIP
+        # The registry is started on demand; started now, it is there when the program registers.
+        print("before the program, the desktop holds", pyatspi.Registry.getDesktop(0).childCount, "applications")
+        if geteuid_is_root():
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        with open(os.path.join(root, "program.log"), "wb") as log:
+            started.append(subprocess.Popen([os.path.join(root, "app", "zolvue"), "--site-root", site], env=env,
+                                            stdout=log, stderr=log))
 
         def application():
             desktop = pyatspi.Registry.getDesktop(0)
