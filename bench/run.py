@@ -283,17 +283,8 @@ def minimise_to_tray(desk, pid, main_window):
 
 
 def run_once(program, args, desk, service, workdir):
-    home = tempfile.mkdtemp(prefix=program + "-", dir=workdir)
-    for sub in (".config", ".local/share", ".cache", "runtime"):
-        os.makedirs(os.path.join(home, sub))
-    os.chmod(os.path.join(home, "runtime"), 0o700)
-    argv = command(program, args, home, service.root)
-    env = environment(desk, home)
     loads_before = len(service.loads())
-    since = desk.mark()
-    output = open(os.path.join(home, "output.log"), "w")
-    start = time.monotonic()
-    process = subprocess.Popen(argv, env=env, stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+    process, home, since, output, start = start_program(program, args, desk, service, workdir)
     seen = {process.pid}
     result = {"program": program}
     try:
@@ -331,21 +322,7 @@ def run_once(program, args, desk, service, workdir):
         result["idle_cpu_s"] = sum(after[pid] - before.get(pid, 0.0) for pid in after)
         return result
     finally:
-        seen |= process_tree(process.pid)
-        process.terminate()
-        try:
-            process.wait(3)
-        except subprocess.TimeoutExpired:
-            pass
-        for pid in seen:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        process.wait()
-        wait_for(lambda: not any(read_stat(pid) for pid in seen), 10, 0.05)
-        output.close()
-        shutil.rmtree(home, ignore_errors=True)
+        stop_program(process, seen, home, output)
 
 
 # ---------------------------------------------------------------- playback
@@ -360,16 +337,18 @@ def make_films(build, size="1920x1080", seconds=60):
 
 
 def start_program(program, args, desk, service, workdir):
-    """Starts a program on the lobby in a fresh home; (process, home, the mark before it, output)."""
+    """Starts a program on the lobby in a fresh home; (process, home, the mark before it, output, when it started)."""
     home = tempfile.mkdtemp(prefix=program + "-", dir=workdir)
     for sub in (".config", ".local/share", ".cache", "runtime"):
         os.makedirs(os.path.join(home, sub))
     os.chmod(os.path.join(home, "runtime"), 0o700)
     argv = command(program, args, home, service.root)
     output = open(os.path.join(home, "output.log"), "w")
+    env = environment(desk, home, program)
     since = desk.mark()
-    process = subprocess.Popen(argv, env=environment(desk, home, program), stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
-    return process, home, since, output
+    started = time.monotonic()
+    process = subprocess.Popen(argv, env=env, stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
+    return process, home, since, output, started
 
 
 def stop_program(process, seen, home, output):
@@ -411,7 +390,7 @@ def page_origin(program, desk, since, mine):
 def play_once(program, film_format, args, desk, service, workdir, xserver):
     service.get(f"/_demo/player?format={film_format}&autoplay=1")
     loads_before = len(service.loads())
-    process, home, since, output = start_program(program, args, desk, service, workdir)
+    process, home, since, output, _ = start_program(program, args, desk, service, workdir)
     seen = {process.pid}
     result = {"program": program, "format": film_format}
     try:
@@ -471,33 +450,26 @@ PLAYBACK_METRICS = [
 ]
 
 
-def playback_table(results, programs, formats):
-    header = ["", *(NAMES[p] for p in programs)]
-    peers = [p for p in programs if p != "zolvue"] if "zolvue" in programs else []
-    header += [f"Zolvue ÷ {NAMES[p]}" for p in peers]
-    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-    for film_format in formats:
-        for key, title, form in PLAYBACK_METRICS:
-            row = [f"{film_format}: {title}"]
-            medians = {}
-            for program in programs:
-                values = [r[key] for r in results if r["program"] == program and r["format"] == film_format]
-                if not values:
-                    row.append("–")
-                    continue
-                medians[program] = statistics.median(values)
-                row.append(form.format(medians[program]) if len(values) == 1 else
-                           f"{form.format(medians[program])} ({form.format(min(values))}–{form.format(max(values))})")
-            for peer in peers:
-                ok = "zolvue" in medians and medians.get(peer, 0) > 0
-                row.append(f"{medians['zolvue'] / medians[peer]:.2f}" if ok else "–")
-            lines.append("| " + " | ".join(row) + " |")
-    return "\n".join(lines)
-
-
 def playback(args, programs):
     formats = [f for f in args.formats.split(",") if f]
-    films = make_films(args.build)
+
+    def round_of(round_number, order, desk, service, workdir):
+        for film_format in formats:
+            for program in order:
+                result = play_once(program, film_format, args, desk, service, workdir, desk.xvfb.pid)
+                log(f"bench: round {round_number} {film_format:4} {program:13} first frame {result['first_frame_s']:.3f} s, "
+                    f"{result['decoded']} decoded, {result['dropped']} dropped, {result['stalls']} stalls, "
+                    f"{result['cpu_cores']:.2f} cores + X {result['x_cpu_cores']:.2f}, {result['pss_mib']:.0f} MiB")
+                yield result
+
+    results = measure(args, programs, make_films(args.build), round_of)
+    print(f"{args.rounds} rounds of {args.play:g} s of playback; medians, (min–max)\n")
+    print(table(results, programs, PLAYBACK_METRICS, [(f, f) for f in formats]))
+
+
+def measure(args, programs, films, round_of):
+    """Brings up the desk and the service, runs the rounds, each starting with the next program so
+    that none always goes first, and takes everything down again; every run's figures."""
     log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at start")
     workdir = tempfile.mkdtemp(prefix="zolvue-bench-")
     desk = service = None
@@ -507,14 +479,9 @@ def playback(args, programs):
         service = Service(args.build, workdir, films)
         for round_number in range(args.rounds):
             order = programs[round_number % len(programs):] + programs[:round_number % len(programs)]
-            for film_format in formats:
-                for program in order:
-                    result = play_once(program, film_format, args, desk, service, workdir, desk.xvfb.pid)
-                    result["round"] = round_number + 1
-                    results.append(result)
-                    log(f"bench: round {round_number + 1} {film_format:4} {program:13} first frame {result['first_frame_s']:.3f} s, "
-                        f"{result['decoded']} decoded, {result['dropped']} dropped, {result['stalls']} stalls, "
-                        f"{result['cpu_cores']:.2f} cores + X {result['x_cpu_cores']:.2f}, {result['pss_mib']:.0f} MiB")
+            for result in round_of(round_number + 1, order, desk, service, workdir):
+                result["round"] = round_number + 1
+                results.append(result)
     finally:
         if service:
             service.close()
@@ -525,8 +492,7 @@ def playback(args, programs):
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)
-    print(f"{args.rounds} rounds of {args.play:g} s of playback; medians, (min–max)\n")
-    print(playback_table(results, programs, formats))
+    return results
 
 
 # ---------------------------------------------------------------- the table
@@ -541,23 +507,28 @@ METRICS = [
 ]
 
 
-def table(results, programs, idle):
+def table(results, programs, metrics, groups=((None, None),)):
+    """A Markdown table of medians and ranges, a column for each program and Zolvue's ratio to each
+    peer; a block of rows for each group (label, its runs' "format")."""
     header = ["", *(NAMES[p] for p in programs)]
     peers = [p for p in programs if p != "zolvue"] if "zolvue" in programs else []
     header += [f"Zolvue ÷ {NAMES[p]}" for p in peers]
-    rows = []
-    for key, title, form in METRICS:
-        row = [title.format(idle=idle)]
-        medians = {}
-        for program in programs:
-            values = [r[key] for r in results if r["program"] == program]
-            medians[program] = statistics.median(values)
-            row.append(f"{form.format(medians[program])} ({form.format(min(values))}–{form.format(max(values))})")
-        for peer in peers:
-            row.append(f"{medians['zolvue'] / medians[peer]:.2f}" if medians[peer] > 0 else "–")
-        rows.append(row)
     lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
-    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    for label, wanted in groups:
+        for key, title, form in metrics:
+            row = [f"{label}: {title}" if label else title]
+            medians = {}
+            for program in programs:
+                values = [r[key] for r in results if r["program"] == program and r.get("format") == wanted]
+                if not values:
+                    row.append("–")
+                    continue
+                medians[program] = statistics.median(values)
+                row.append(f"{form.format(medians[program])} ({form.format(min(values))}–{form.format(max(values))})")
+            for peer in peers:
+                ok = "zolvue" in medians and medians.get(peer, 0) > 0
+                row.append(f"{medians['zolvue'] / medians[peer]:.2f}" if ok else "–")
+            lines.append("| " + " | ".join(row) + " |")
     return "\n".join(lines)
 
 
@@ -605,34 +576,16 @@ def main():
         playback(args, programs)
         return
 
-    log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at start")
-    workdir = tempfile.mkdtemp(prefix="zolvue-bench-")
-    desk = service = None
-    results = []
-    try:
-        desk = Desk(args.build)
-        service = Service(args.build, workdir)
-        for round_number in range(args.rounds):
-            # Each round starts with the next program, so none always runs first.
-            order = programs[round_number % len(programs):] + programs[:round_number % len(programs)]
-            for program in order:
-                result = run_once(program, args, desk, service, workdir)
-                result["round"] = round_number + 1
-                results.append(result)
-                log(f"bench: round {round_number + 1} {program:8} window {result['first_window_s']:.3f} s, lobby {result['lobby_s']:.3f} s, "
-                    f"{result['pss_mib']:.0f} MiB in {result['processes']} processes, idle {result['idle_cpu_s']:.2f} s")
-    finally:
-        if service:
-            service.close()
-        if desk:
-            desk.close()
-        shutil.rmtree(workdir, ignore_errors=True)
-    log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at end")
-    if args.json:
-        with open(args.json, "w") as f:
-            json.dump(results, f, indent=1)
+    def round_of(round_number, order, desk, service, workdir):
+        for program in order:
+            result = run_once(program, args, desk, service, workdir)
+            log(f"bench: round {round_number} {program:8} window {result['first_window_s']:.3f} s, lobby {result['lobby_s']:.3f} s, "
+                f"{result['pss_mib']:.0f} MiB in {result['processes']} processes, idle {result['idle_cpu_s']:.2f} s")
+            yield result
+
+    results = measure(args, programs, None, round_of)
     print(f"{args.rounds} rounds; medians, (min–max)\n")
-    print(table(results, programs, args.idle))
+    print(table(results, programs, [(key, title.format(idle=args.idle), form) for key, title, form in METRICS]))
 
 
 if __name__ == "__main__":

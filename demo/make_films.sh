@@ -4,7 +4,7 @@
 # in four-second segments) and poster.png.
 # Usage: make_films.sh DIR [WIDTHxHEIGHT] [SECONDS] [FPS] [VIDEO_BITRATE]
 set -eu
-dir=$1
+dir=$(realpath -m "$1")
 size=${2:-320x180}
 seconds=${3:-30}
 fps=${4:-30}

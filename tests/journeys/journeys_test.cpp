@@ -285,6 +285,17 @@ class Journey : public ::testing::Test {
     });
   }
 
+  // Clicks the main window's exit button and answers its question with Return (yes), as a user
+  // ends the program; false when no question came to the front.
+  bool AnswerExitYes(const Window& main) {
+    if (!HoverUntilLit(main, kExitIcon, kExitIcon)) return false;
+    ClickOn(main, kExitIcon);
+    const auto box = WaitForDialog();
+    if (!box || !WaitUntil([&] { return desk_->ActiveWindow() == box->id; })) return false;
+    desk_->Key("Return");
+    return true;
+  }
+
   std::string TipFile() const { return Read(root_ / "app/data.dat"); }
   void WriteTipFile(const std::string& content) const { std::ofstream(root_ / "app/data.dat", std::ios::binary) << content; }
 
@@ -552,12 +563,7 @@ TEST_F(Journey, ALoginSurvivesARestart) {
   ASSERT_TRUE(WaitForPage(*main));
 
   // The program ends the way a user ends it.
-  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon));
-  ClickOn(*main, kExitIcon);
-  const auto box = WaitForDialog();
-  ASSERT_TRUE(box);
-  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; }));
-  desk_->Key("Return");
+  ASSERT_TRUE(AnswerExitYes(*main));
   ASSERT_EQ(ProgramExit(), 0);
   const std::size_t firstRun = site_.cookie_headers(kLobby).size();
 
@@ -1049,12 +1055,7 @@ TEST_F(FilmJourney, MediaKeysInTheWindowActOnTheFilmAndTheExitLetsTheScreenSleep
   }
 
   ASSERT_TRUE(WaitForAwake());
-  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon));
-  ClickOn(*main, kExitIcon);
-  const auto box = WaitForDialog();
-  ASSERT_TRUE(box);
-  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; }));
-  desk_->Key("Return");
+  ASSERT_TRUE(AnswerExitYes(*main));
   EXPECT_EQ(ProgramExit(), 0);
   EXPECT_TRUE(WaitForReleased()) << "the screen is still kept awake after the program ended";
 }
