@@ -156,10 +156,11 @@ class Evening:
         with open(f"/proc/{pid}/status") as status:
             threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
         row = {"when": when, "loads": self.loads, "pss_mib": run.memory_kb(tree, {"Pss"}) / 1024,
+               "main_pss_mib": run.memory_kb({pid}, {"Pss"}) / 1024,
                "uss_mib": run.memory_kb(tree, {"Private_Clean", "Private_Dirty"}) / 1024,
                "files": len(os.listdir(f"/proc/{pid}/fd")), "threads": threads, "processes": len(tree)}
         self.samples.append(row)
-        run.log(f"soak: {when}: {row['pss_mib']:.0f} MiB PSS ({row['uss_mib']:.0f} private), {row['files']} files, "
+        run.log(f"soak: {when}: {row['pss_mib']:.0f} MiB PSS ({row['uss_mib']:.0f} private, {row['main_pss_mib']:.0f} in the main process), {row['files']} files, "
                 f"{row['threads']} threads, {row['processes']} processes")
 
     def evening(self):
@@ -218,14 +219,17 @@ def main():
     base = next((s for s in samples if s["loads"] >= 100), samples[0])
     print(f"{result['films']} films, {result['popups']} pop-ups, {result['deaths']} renderer deaths; "
           f"after the pop-ups closed: {result['popup_processes_left']} of their processes and {result['popup_windows_left']} windows left\n")
-    print("| | PSS of the tree (MiB) | private (MiB) | open files | threads | processes |")
-    print("|---|---|---|---|---|---|")
+    print("| | PSS of the tree (MiB) | private (MiB) | PSS of the main process (MiB) | open files | threads | processes |")
+    print("|---|---|---|---|---|---|---|")
     for s in samples:
-        print(f"| {s['when']} | {s['pss_mib']:.0f} | {s['uss_mib']:.0f} | {s['files']} | {s['threads']} | {s['processes']} |")
+        print(f"| {s['when']} | {s['pss_mib']:.0f} | {s['uss_mib']:.0f} | {s['main_pss_mib']:.0f} | {s['files']} | {s['threads']} | {s['processes']} |")
     end = samples[-1]
-    print(f"| growth from 100 loads to the end | {100 * (end['pss_mib'] / base['pss_mib'] - 1):+.1f} % | "
-          f"{100 * (end['uss_mib'] / base['uss_mib'] - 1):+.1f} % | {end['files'] - base['files']:+d} | {end['threads'] - base['threads']:+d} | "
-          f"{end['processes'] - base['processes']:+d} |")
+
+    def growth(key):
+        return f"{100 * (end[key] / base[key] - 1):+.1f} %"
+
+    print(f"| growth from 100 loads to the end | {growth('pss_mib')} | {growth('uss_mib')} | {growth('main_pss_mib')} | "
+          f"{end['files'] - base['files']:+d} | {end['threads'] - base['threads']:+d} | {end['processes'] - base['processes']:+d} |")
 
 
 if __name__ == "__main__":
