@@ -38,6 +38,7 @@ FIRST_FILM = (117, 469)
 FULL_SCREEN_BUTTON = (80, 465)
 POPUP_BUTTON = (404, 465)
 PAGE_POINT = (600, 330)
+POPUP_TITLE = "影片详情"
 PAGE_PATHS = re.compile(r"^GET (/|/zvrom/[^ ]*\.html|/tv/index\.asp) 200")
 
 
@@ -116,21 +117,25 @@ class Evening:
         self.desk.tool("xdotool", "key", "Escape")
         self.wait_for_windows(lambda ws: not any(w[5:7] == ["1280", "1024"] for w in ws), "full screen stayed")
         for _ in range(2):
-            before = {w[0] for w in self.windows()}
             tree_before = run.process_tree(self.process.pid)
             self.scroll_to_buttons()
             self.click(POPUP_BUTTON)
-            self.wait_for_windows(lambda ws: {w[0] for w in ws} - before, "no pop-up")
-            popup = next(iter({w[0] for w in self.windows()} - before))
+            self.wait_for_windows(lambda ws: self.popups(ws), "no pop-up")
+            popup = self.popups(self.windows())[0]
             time.sleep(0.5)
             self.popup_pids |= run.process_tree(self.process.pid) - tree_before
             self.desk.tool("wmctrl", "-ic", popup)
-            self.wait_for_windows(lambda ws: popup not in {w[0] for w in ws}, "the pop-up stayed")
+            self.wait_for_windows(lambda ws: not self.popups(ws), "the pop-up stayed")
         self.click(COMPACT_BUTTON)
         self.wait_for_windows(lambda ws: any(w[5:7] == ["751", "560"] for w in ws), "no compact mode")
         compact = next(w for w in self.windows() if w[5:7] == ["751", "560"])
         self.click(NORMAL_BUTTON, (int(compact[3]), int(compact[4])))
         self.wait_for_windows(lambda ws: any(w[5:7] == ["1011", "665"] for w in ws), "compact mode stayed")
+
+    @staticmethod
+    def popups(windows):
+        """The pop-up windows among these, known by the page they show (the film's details)."""
+        return [w[0] for w in windows if len(w) > 8 and POPUP_TITLE in w[8]]
 
     def scroll_to_buttons(self):
         """Scrolls the player page to its top, then three wheel steps down to the buttons under the film."""
