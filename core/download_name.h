@@ -8,7 +8,7 @@
 namespace zolvue::core {
 
 // The name a page gives its download, made one that any folder can hold and that cannot hide:
-// no folders, no control or reserved characters, no leading dot, at most kMaxFileNameBytes bytes
+// no folders, no control, reserved or invisible format characters, no leading dot, at most kMaxFileNameBytes bytes
 // of UTF-8. "download" when nothing is left of it.
 inline constexpr std::size_t kMaxFileNameBytes = 200;
 std::string SafeFileName(std::string_view offered);

@@ -1,11 +1,19 @@
 #include "platform/download_saver.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+#include <QStorageInfo>
 #include <QStandardPaths>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -13,12 +21,14 @@
 
 #include "core/download_name.h"
 #include "platform/desktop.h"
+#include "platform/web_page.h"
 
 namespace zolvue::platform {
 namespace {
 
 const QString kDone = QStringLiteral(u"下载完成");
 const QString kFailed = QStringLiteral(u"下载失败");
+const QString kStopped = QStringLiteral(u"下载已停止");
 
 // Why a download ended early, in the user's words rather than the engine's.
 QString Reason(const QWebEngineDownloadRequest& download) {
@@ -58,6 +68,44 @@ QString Percent(qint64 received, qint64 total) {
   return QStringLiteral(" %1%").arg(std::clamp<qint64>(received * 100 / total, 0, 100));
 }
 
+// Room left on the folder's disk, as the system tells it.
+std::optional<DiskSpace> SystemDiskSpace(const QString& folder) {
+  const QStorageInfo storage(folder);
+  if (!storage.isValid() || !storage.isReady()) return std::nullopt;
+  return DiskSpace{storage.bytesAvailable(), storage.bytesTotal()};
+}
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// Something has this name in the folder, whatever it is and wherever a link leads, or nowhere.
+bool EntryExists(const QString& path) {
+  struct stat status;
+  return ::lstat(Native(path).constData(), &status) == 0;
+}
+
+enum class Moved { Done, NameTaken, Failed };
+
+// Gives the whole file its name in the download folder without ever replacing what has that
+// name, a link included: an atomic move that refuses a taken name, or, where the file system
+// has none, a second hard link made under the name and the first one removed.
+Moved MoveWithoutReplacing(const QString& from, const QString& to) {
+  if (::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), RENAME_NOREPLACE) == 0) return Moved::Done;
+  if (errno == EEXIST) return Moved::NameTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Moved::Failed;
+  if (::linkat(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(), 0) != 0) return errno == EEXIST ? Moved::NameTaken : Moved::Failed;
+  ::unlink(Native(from).constData());
+  return Moved::Done;
+}
+
+// A folder of the download's own, made new inside the download folder, for it to be written in.
+QString MakePartFolder(const QString& folder) {
+  QByteArray pattern = Native(QDir(folder).filePath(QStringLiteral(".zolvue-download-XXXXXX")));
+  if (!::mkdtemp(pattern.data())) return {};
+  return QFile::decodeName(pattern);
+}
+
+QString StorageSize(qint64 bytes) { return QStringLiteral("%1 GB").arg(static_cast<double>(bytes) / double(qint64{1} << 30), 0, 'g', 3); }
+
 }  // namespace
 
 QString DefaultDownloadFolder() {
@@ -66,7 +114,11 @@ QString DefaultDownloadFolder() {
 }
 
 DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QString folder)
-    : desktop_(desktop), folder_(std::move(folder)) {
+    : DownloadSaver(profile, desktop, std::move(folder), Limits{}) {}
+
+DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QString folder, Limits limits)
+    : desktop_(desktop), folder_(std::move(folder)), limits_(std::move(limits)) {
+  if (!limits_.diskSpace) limits_.diskSpace = SystemDiskSpace;
   connect(&profile, &QWebEngineProfile::downloadRequested, this, &DownloadSaver::Start);
 }
 
@@ -75,56 +127,123 @@ DownloadSaver::~DownloadSaver() {
 }
 
 bool DownloadSaver::Taken(const QString& name) const {
-  if (QFileInfo::exists(QDir(folder_).filePath(name))) return true;
-  return std::any_of(running_.begin(), running_.end(), [&name](const auto& download) { return download && download->downloadFileName() == name; });
+  if (EntryExists(QDir(folder_).filePath(name))) return true;
+  return std::any_of(running_.begin(), running_.end(), [&name](const Running& running) { return running.name == name; });
+}
+
+QString DownloadSaver::FreeName(const QString& wanted) const {
+  return QString::fromStdString(core::FreeFileName(wanted.toStdString(), [this](const std::string& candidate) { return Taken(QString::fromStdString(candidate)); }));
+}
+
+DownloadSaver::Running* DownloadSaver::Find(const QWebEngineDownloadRequest* download) {
+  const auto found = std::find_if(running_.begin(), running_.end(), [download](const Running& running) { return running.download == download; });
+  return found == running_.end() ? nullptr : &*found;
+}
+
+QString DownloadSaver::Overrun(qint64 size, qint64 more) const {
+  if (size > limits_.sizeCap) return QStringLiteral(u"文件超过 %1 的上限").arg(StorageSize(limits_.sizeCap));
+  const auto space = limits_.diskSpace(folder_);
+  if (!space) return {};
+  const qint64 margin = std::min(limits_.freeMargin, space->total / 100 * limits_.freeMarginPercent);
+  if (space->available - more < margin) return QStringLiteral(u"磁盘剩余空间不足");
+  return {};
 }
 
 void DownloadSaver::Start(QWebEngineDownloadRequest* download) {
-  if (const QWebEnginePage* page = download->page(); page && page->property(kRefusesDownloads).toBool()) {
+  auto* page = qobject_cast<WebPage*>(download->page());
+  // Only what the user asked for is saved: a page that starts downloads by itself gets none.
+  if (!page || page->property(kRefusesDownloads).toBool() || !page->TakeDownloadPermission()) {
     download->cancel();
     return;
   }
   const std::string safe = core::SafeFileName(download->suggestedFileName().toStdString());
-  const QString name =
-      QString::fromStdString(core::FreeFileName(safe, [this](const std::string& candidate) { return Taken(QString::fromStdString(candidate)); }));
+  const QString name = FreeName(QString::fromStdString(safe));
   if (!QDir().mkpath(folder_)) {
     download->cancel();
     desktop_.ShowTrayMessage(kFailed, QStringLiteral(u"%1：无法创建下载文件夹 %2").arg(name, QDir::toNativeSeparators(folder_)));
     return;
   }
-  download->setDownloadDirectory(folder_);
+  const qint64 size = std::max<qint64>(download->totalBytes(), 0);
+  if (const QString overrun = Overrun(size, size); !overrun.isEmpty()) {
+    download->cancel();
+    desktop_.ShowTrayMessage(kFailed, QStringLiteral(u"%1：%2，没有下载").arg(name, overrun));
+    return;
+  }
+  const QString partFolder = MakePartFolder(folder_);
+  if (partFolder.isEmpty()) {
+    download->cancel();
+    desktop_.ShowTrayMessage(kFailed, QStringLiteral(u"%1：无法写入下载文件夹").arg(name));
+    return;
+  }
+  download->setDownloadDirectory(partFolder);
   download->setDownloadFileName(name);
-  running_.append(download);
-  connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, &DownloadSaver::ShowProgress);
-  connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this, &DownloadSaver::ShowProgress);
+  running_.append({download, name, partFolder, {}});
+  connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, [this, download] {
+    CheckLimits(download);
+    ShowProgress();
+  });
+  connect(download, &QWebEngineDownloadRequest::totalBytesChanged, this, [this, download] {
+    CheckLimits(download);
+    ShowProgress();
+  });
   connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { Finish(download); });
   download->accept();
   ShowProgress();
 }
 
+// Stops a download that has grown past the cap or would leave the disk too full; its partial
+// file goes with its folder when it ends.
+void DownloadSaver::CheckLimits(QWebEngineDownloadRequest* download) {
+  Running* running = Find(download);
+  if (!running || !running->stopped.isEmpty() || download->isFinished()) return;
+  const qint64 received = download->receivedBytes();
+  const qint64 size = std::max(received, download->totalBytes());
+  const QString overrun = Overrun(size, size - received);
+  if (overrun.isEmpty()) return;
+  running->stopped = overrun;
+  download->cancel();
+}
+
 void DownloadSaver::Finish(QWebEngineDownloadRequest* download) {
-  if (!download->isFinished() || !running_.removeOne(download)) return;
+  Running* found = download->isFinished() ? Find(download) : nullptr;
+  if (!found) return;
+  const Running running = *found;
+  running_.removeIf([download](const Running& r) { return r.download == download || !r.download; });
   ShowProgress();
-  const QString name = download->downloadFileName();
-  if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+  QString name = running.name;
+  bool saved = false;
+  if (running.stopped.isEmpty() && download->state() == QWebEngineDownloadRequest::DownloadCompleted) {
+    const QString part = QDir(running.partFolder).filePath(download->downloadFileName());
+    for (Moved moved = Moved::NameTaken; moved == Moved::NameTaken && !saved;) {
+      moved = MoveWithoutReplacing(part, QDir(folder_).filePath(name));
+      saved = moved == Moved::Done;
+      if (moved == Moved::NameTaken) name = FreeName(running.name);
+    }
+  }
+  QDir(running.partFolder).removeRecursively();
+  if (saved)
     desktop_.ShowTrayMessage(kDone, QStringLiteral(u"已保存到 %1").arg(QDir::toNativeSeparators(QDir(folder_).filePath(name))));
+  else if (!running.stopped.isEmpty())
+    desktop_.ShowTrayMessage(kStopped, QStringLiteral(u"%1：%2，已停止下载并删除未完成的文件").arg(name, running.stopped));
+  else if (download->state() == QWebEngineDownloadRequest::DownloadCompleted)
+    desktop_.ShowTrayMessage(kFailed, QStringLiteral(u"%1：无法写入下载文件夹").arg(name));
   else
     desktop_.ShowTrayMessage(kFailed, QStringLiteral(u"%1：%2").arg(name, Reason(*download)));
 }
 
 void DownloadSaver::ShowProgress() {
-  running_.removeAll(nullptr);
+  running_.removeIf([](const Running& running) { return !running.download; });
   QString status;
   if (running_.size() == 1) {
-    const auto& download = running_.front();
-    status = QStringLiteral(u"正在下载 ") + download->downloadFileName() + Percent(download->receivedBytes(), download->totalBytes());
+    const auto& download = running_.front().download;
+    status = QStringLiteral(u"正在下载 ") + running_.front().name + Percent(download->receivedBytes(), download->totalBytes());
   } else if (running_.size() > 1) {
     qint64 received = 0, total = 0;
     bool sized = true;
-    for (const auto& download : std::as_const(running_)) {
-      received += download->receivedBytes();
-      total += download->totalBytes();
-      sized = sized && download->totalBytes() > 0;
+    for (const auto& running : std::as_const(running_)) {
+      received += running.download->receivedBytes();
+      total += running.download->totalBytes();
+      sized = sized && running.download->totalBytes() > 0;
     }
     status = QStringLiteral(u"正在下载 %1 个文件").arg(running_.size()) + (sized ? Percent(received, total) : QString());
   }

@@ -1,5 +1,6 @@
 #include "platform/popup_window.h"
 
+#include <QCloseEvent>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
@@ -26,12 +27,25 @@ PopupWindow::PopupWindow(WebEngine& engine)
     setWindowTitle(title.isEmpty() ? QStringLiteral("Zolvue") : title + QStringLiteral(" - Zolvue"));
   });
   connect(page_, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+  connect(page_, &WebPage::DialogEnded, this, [this] {
+    if (closeAfterDialog_) close();
+  });
 
   // A page whose renderer died comes back, as in the main window.
   connect(page_, &QWebEnginePage::loadStarted, this, [this] { revival_.Cancel(); });
   connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this](QWebEnginePage::RenderProcessTerminationStatus status) {
     if (status != QWebEnginePage::NormalTerminationStatus) revival_.RendererDied();
   });
+}
+
+// The page cannot go while one of its dialogs is up, the engine still waiting for the answer:
+// the window goes from the screen at once and closes as soon as the dialog has gone.
+void PopupWindow::closeEvent(QCloseEvent* event) {
+  if (!page_->InDialog()) return event->accept();
+  event->ignore();
+  closeAfterDialog_ = true;
+  hide();
+  page_->DismissDialog();
 }
 
 }  // namespace zolvue::platform

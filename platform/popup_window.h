@@ -22,10 +22,14 @@ class PopupWindow : public QWidget {
   WebPage* Page() const { return page_; }
   QWebEngineView* View() const { return view_; }
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   QWebEngineView* view_;
   WebPage* page_;
   PageRevival revival_;
+  bool closeAfterDialog_ = false;
 };
 
 }  // namespace zolvue::platform

@@ -85,6 +85,8 @@ void WebEngine::OpenPopup(QWebEngineNewWindowRequest& request, const QWidget* op
   cascade_ = (over && over == lastOpener_) ? cascade_ + 1 : 0;
   lastOpener_ = over;
   PlacePopup(*popup, over, request.requestedGeometry(), cascade_);
+  // The window opened at the user's click: what it offers at once is theirs to save.
+  if (request.isUserInitiated()) popup->Page()->UserNavigated(WebPage::Navigation::Load);
   request.openIn(popup->Page());
   popup->show();
 }

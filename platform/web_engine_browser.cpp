@@ -50,7 +50,10 @@ void WebEngineBrowser::Navigate(const QString& address) {
   if (!page_) return;
   asked_ = true;
   if (view_) {
-    page_->load(QUrl(address));
+    page_->UserNavigated(WebPage::Navigation::Load);
+    page_->AfterDialog([this, url = QUrl(address)] {
+      if (page_) page_->load(url);
+    });
     return;
   }
   // Unseen, the page is made ready from the event loop, so that a window shown in the same breath
@@ -68,28 +71,37 @@ void WebEngineBrowser::StartPendingLoad() {
   page_->setVisible(true);
 }
 
+// Back passes over the entries a page made by itself, so that it reaches the page the user came from.
 bool WebEngineBrowser::GoBack() {
   StartPendingLoad();
-  if (!page_ || !page_->history()->canGoBack()) return false;
-  page_->history()->back();
+  if (!page_) return false;
+  const int target = page_->BackTarget();
+  if (target < 0) return false;
+  page_->GoToEntry(target);
   return true;
 }
 
 bool WebEngineBrowser::GoForward() {
   StartPendingLoad();
   if (!page_ || !page_->history()->canGoForward()) return false;
-  page_->history()->forward();
+  page_->GoToEntry(page_->history()->currentItemIndex() + 1);
   return true;
 }
 
 void WebEngineBrowser::Refresh() {
   StartPendingLoad();
-  if (page_) page_->triggerAction(QWebEnginePage::Reload);
+  if (!page_) return;
+  page_->UserNavigated(WebPage::Navigation::Reload);
+  page_->AfterDialog([this] {
+    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+  });
 }
 
 void WebEngineBrowser::Stop() {
   StartPendingLoad();
-  if (page_) page_->triggerAction(QWebEnginePage::Stop);
+  if (!page_) return;
+  page_->DismissDialog();
+  page_->triggerAction(QWebEnginePage::Stop);
 }
 
 void WebEngineBrowser::RefuseDownloads() {

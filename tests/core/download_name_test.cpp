@@ -24,6 +24,14 @@ TEST(SafeFileName, KeepsOrdinaryNamesAndDisarmsTheRest) {
       {"...", "download"},
       {"", "download"},
       {"folder/", "download"},
+      // Invisible format characters go: a right-to-left override, zero-width and joining
+      // characters, a byte-order mark, a tag; broken UTF-8 is left as it is.
+      {"holiday\xE2\x80\xAEgpj.desktop", "holidaygpj.desktop"},
+      {"\xE2\x80\x8B.bashrc", "bashrc"},
+      {"a\xE2\x80\x8Db\xE2\x81\xA6c\xEF\xBB\xBF\xF3\xA0\x80\x81.mp4", "abc.mp4"},
+      {"\xE2\x80\xAE", "download"},
+      {"soft\xC2\xADhyphen.txt", "softhyphen.txt"},
+      {"\xE2\x80\xAE\xC3.txt", "\xC3.txt"},
   };
   for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.offered), c.saved) << c.offered;
 }
