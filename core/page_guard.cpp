@@ -31,8 +31,6 @@ void UserActivation::UserInput(Input input, GuardClock::time_point now) {
   if (!needsClickForFullScreen_) fullScreen_.at = now;
 }
 
-void UserActivation::UserNavigated(GuardClock::time_point now) { download_.at = now; }
-
 bool UserActivation::TakeForFullScreen(GuardClock::time_point now) { return fullScreen_.Take(now); }
 
 bool UserActivation::TakeForDownload(GuardClock::time_point now) { return download_.Take(now); }

@@ -45,9 +45,6 @@ class UserActivation {
 
   enum class Input { Click, Key };
   void UserInput(Input input, GuardClock::time_point now);
-  // The program itself loads a page the user chose (a title-bar word, a category, back): what
-  // that page offers to save at once is the user's own doing.
-  void UserNavigated(GuardClock::time_point now);
 
   // Each true answer uses up the input that allowed it.
   bool TakeForFullScreen(GuardClock::time_point now);

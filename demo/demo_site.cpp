@@ -306,7 +306,16 @@ void DemoSite::Impl::route(const httplib::Request& req, httplib::Response& res) 
     }
 
     std::optional<std::string> page;
-    if (path == "/") {
+    if (path == "/hostile/bidi-name") {
+        // A file whose name hides its real ending behind a right-to-left override.
+        serve_download("holiday.desktop", res);
+        res.headers.erase("Content-Disposition");
+        res.set_header("Content-Disposition", "attachment; filename*=UTF-8''holiday%E2%80%AEgpj.desktop");
+        return;
+    }
+    if (path.starts_with("/hostile/") && path.ends_with(".html")) {
+        page = pages::hostile(path.substr(std::string_view("/hostile/").size(), path.size() - std::string_view("/hostile/.html").size()));
+    } else if (path == "/") {
         page = pages::home();
     } else if (path == "/zvrom/zvplay.html") {
         page = pages::lobby();

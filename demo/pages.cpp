@@ -448,4 +448,76 @@ std::string_view version_log_line() {
     return "2024-05-01 03:00:00 zvpcs version check answered, client 1.1 ok\n";
 }
 
+namespace {
+
+// A bare page: a full-width control bar of buttons and a script.
+std::string hostile_page(std::string_view title, std::string_view body, std::string_view script) {
+    std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
+    out += title;
+    out += "</title>\n<style>body{margin:0;background:#234;color:#fff;font:16px sans-serif}"
+           "button,a.btn{display:block;box-sizing:border-box;width:100%;height:60px;margin:0 0 4px;font-size:18px;"
+           "background:#fff;color:#000;border:0;text-align:center;line-height:60px}</style>\n</head>\n<body>\n";
+    out += body;
+    out += "\n<script>\n";
+    out += script;
+    out += "\n</script>\n</body>\n</html>\n";
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> hostile(std::string_view name) {
+    if (name == "dialogs") {
+        // "#one" asks once on a click; flood(n) raises n alerts in a row; ?endless never stops.
+        return hostile_page("对话框", "<button id=\"one\">问一次</button>", R"(
+window.answers = [];
+document.getElementById('one').onclick = () => { window.answers.push(confirm('要继续吗？')); };
+window.flood = n => { for (let i = 1; i <= n; ++i) alert('第 ' + i + ' 个对话框'); window.flooded = n; };
+if (location.search.includes('endless')) setTimeout(() => { for (;;) alert('又一个对话框'); }, 300);)");
+    }
+    if (name == "fullscreen") {
+        // Asks for full screen on every event it gets and four times a second; "#fair" asks once per click.
+        return hostile_page("全屏", "<button id=\"fair\">全屏</button><div style=\"height:2000px\"></div>", R"(
+window.entered = 0;
+window.downs = 0;
+window.addEventListener('mousedown', () => { ++window.downs; }, true);
+window.unfair = !location.search.includes('fair');
+const ask = () => {
+  if (document.fullscreenElement) return;
+  document.documentElement.requestFullscreen().then(() => { ++window.entered; }, () => {});
+};
+document.getElementById('fair').onclick = ask;
+if (window.unfair) {
+  for (const type of ['keydown', 'keyup', 'keypress', 'mousedown', 'mouseup', 'click', 'focus', 'blur', 'fullscreenchange'])
+    window.addEventListener(type, ask, true);
+  setInterval(ask, 250);
+})");
+    }
+    if (name == "busy") {
+        // "#spin" runs a script that never ends; ?loading never ends while the page loads.
+        return hostile_page("忙", "<button id=\"spin\">转</button>", R"(
+document.getElementById('spin').onclick = () => { for (;;) {} };
+if (location.search.includes('loading')) { for (;;) {} })");
+    }
+    if (name == "downloads") {
+        // Saves files by itself, at once and from timers; "#one" offers one file per click.
+        return hostile_page("下载", "<a class=\"btn\" id=\"one\" href=\"/zvrom/download/asked.webm\">下载</a>", R"(
+const save = name => { const a = document.createElement('a'); a.href = '/zvrom/download/' + name; a.download = name; document.body.appendChild(a); a.click(); };
+if (!location.search.includes('fair')) {
+  for (let i = 0; i < 10; ++i) save('unasked-' + i + '.webm');
+  let n = 10;
+  const timer = setInterval(() => { save('unasked-' + n + '.webm'); if (++n == 30) { clearInterval(timer); window.done = true; } }, 50);
+})");
+    }
+    if (name == "history") {
+        // Adds history entries by itself as it loads, and again whenever the user goes back.
+        return hostile_page("历史", "<a class=\"btn\" id=\"next\" href=\"/zvrom/ty03.html\">下一页</a>", R"(
+window.pushed = 0;
+const push = () => { history.pushState({n: ++window.pushed}, '', '#trap' + window.pushed); };
+push(); push();
+window.addEventListener('popstate', () => { push(); push(); });)");
+    }
+    return std::nullopt;
+}
+
 }  // namespace zolvue::demo::pages

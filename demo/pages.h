@@ -4,6 +4,7 @@
 
 #include "demo_site.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ std::string favourites();
 std::string statistics();
 std::string download();
 std::string not_found(std::string_view path);
+
+// Pages that misbehave, as an advert or a compromised site might, for trying what a client lets
+// them do: "dialogs", "fullscreen", "busy", "downloads", "history" (see README.md). Nothing for
+// other names.
+std::optional<std::string> hostile(std::string_view name);
 std::string server_error(int status);
 
 // Bodies of the version page. The client recognises the service only if the

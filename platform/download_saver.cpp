@@ -119,6 +119,14 @@ DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QStri
 DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QString folder, Limits limits)
     : desktop_(desktop), folder_(std::move(folder)), limits_(std::move(limits)) {
   if (!limits_.diskSpace) limits_.diskSpace = SystemDiskSpace;
+  // The disk may fill from elsewhere while a download waits for the network.
+  watch_.setInterval(500);
+  connect(&watch_, &QTimer::timeout, this, [this] {
+    // A copy: a download stopped here may end, and leave the list, at once.
+    const QList<Running> running = running_;
+    for (const Running& each : running)
+      if (each.download) CheckLimits(each.download);
+  });
   connect(&profile, &QWebEngineProfile::downloadRequested, this, &DownloadSaver::Start);
 }
 
@@ -152,7 +160,7 @@ QString DownloadSaver::Overrun(qint64 size, qint64 more) const {
 void DownloadSaver::Start(QWebEngineDownloadRequest* download) {
   auto* page = qobject_cast<WebPage*>(download->page());
   // Only what the user asked for is saved: a page that starts downloads by itself gets none.
-  if (!page || page->property(kRefusesDownloads).toBool() || !page->TakeDownloadPermission()) {
+  if (!page || page->property(kRefusesDownloads).toBool() || !page->TakeDownloadPermission(download->url())) {
     download->cancel();
     return;
   }
@@ -188,6 +196,7 @@ void DownloadSaver::Start(QWebEngineDownloadRequest* download) {
   });
   connect(download, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, download] { Finish(download); });
   download->accept();
+  watch_.start();
   ShowProgress();
 }
 
@@ -233,6 +242,7 @@ void DownloadSaver::Finish(QWebEngineDownloadRequest* download) {
 
 void DownloadSaver::ShowProgress() {
   running_.removeIf([](const Running& running) { return !running.download; });
+  if (running_.isEmpty()) watch_.stop();
   QString status;
   if (running_.size() == 1) {
     const auto& download = running_.front().download;

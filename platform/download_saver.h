@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -81,6 +82,7 @@ class DownloadSaver : public QObject {
   QString folder_;
   Limits limits_;
   QList<Running> running_;
+  QTimer watch_;
   QString shownStatus_;
 };
 

@@ -86,7 +86,7 @@ void WebEngine::OpenPopup(QWebEngineNewWindowRequest& request, const QWidget* op
   lastOpener_ = over;
   PlacePopup(*popup, over, request.requestedGeometry(), cascade_);
   // The window opened at the user's click: what it offers at once is theirs to save.
-  if (request.isUserInitiated()) popup->Page()->UserNavigated(WebPage::Navigation::Load);
+  if (request.isUserInitiated()) popup->Page()->UserNavigated(WebPage::Navigation::Load, request.requestedUrl());
   request.openIn(popup->Page());
   popup->show();
 }

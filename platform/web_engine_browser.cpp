@@ -35,6 +35,14 @@ WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
   connect(page_, &QWebEnginePage::loadStarted, this, &WebEngineBrowser::OnLoadStarted, Qt::QueuedConnection);
   connect(page_, &QWebEnginePage::loadFinished, this, &WebEngineBrowser::OnLoadFinished, Qt::QueuedConnection);
   connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebEngineBrowser::OnRendererTerminated, Qt::QueuedConnection);
+  // A page held by a script that never ends may never finish loading: the window is told the
+  // load is over, so nothing waits on it, and the user's next choice ends the page.
+  connect(page_, &WebPage::StoppedAnswering, this, [this] {
+    if (!loading_) return;
+    loading_ = false;
+    loadEndedEarly_ = true;
+    emit DownloadComplete();
+  });
 }
 
 WebEngineBrowser::~WebEngineBrowser() {
@@ -50,10 +58,13 @@ void WebEngineBrowser::Navigate(const QString& address) {
   if (!page_) return;
   asked_ = true;
   if (view_) {
-    page_->UserNavigated(WebPage::Navigation::Load);
-    page_->AfterDialog([this, url = QUrl(address)] {
-      if (page_) page_->load(url);
-    });
+    page_->UserNavigated(WebPage::Navigation::Load, QUrl(address));
+    const QUrl url(address);
+    page_->RunUserCommand(
+        [this, url] {
+          if (page_) page_->load(url);
+        },
+        url);
     return;
   }
   // Unseen, the page is made ready from the event loop, so that a window shown in the same breath
@@ -92,7 +103,7 @@ void WebEngineBrowser::Refresh() {
   StartPendingLoad();
   if (!page_) return;
   page_->UserNavigated(WebPage::Navigation::Reload);
-  page_->AfterDialog([this] {
+  page_->RunUserCommand([this] {
     if (page_) page_->triggerAction(QWebEnginePage::Reload);
   });
 }
@@ -142,6 +153,7 @@ void WebEngineBrowser::OnLoadStarted() {
   loading_ = true;
   documentOwed_ = true;
   deadLoadFinish_ = false;
+  loadEndedEarly_ = false;
   emit DownloadBegin();
 }
 
@@ -149,7 +161,7 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
   // The load was ended already, when its renderer died.
   if (std::exchange(deadLoadFinish_, false) || !page_) return;
   loading_ = false;
-  emit DownloadComplete();
+  if (!std::exchange(loadEndedEarly_, false)) emit DownloadComplete();
   if (!ok) {
     markup_.reset();
     address_.clear();

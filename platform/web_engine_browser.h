@@ -57,6 +57,7 @@ class WebEngineBrowser : public Browser {
   bool loading_ = false;         // between loadStarted and loadFinished
   bool documentOwed_ = false;    // from loadStarted until DocumentComplete goes out
   bool deadLoadFinish_ = false;  // the load a dead renderer cut short still has its loadFinished to come
+  bool loadEndedEarly_ = false;  // the window was told the load ended when the page stopped answering
   bool asked_ = false;           // from Navigate until loadStarted
   bool releaseWhenDone_ = false;
 };

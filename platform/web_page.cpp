@@ -2,6 +2,8 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWebEngineFileSystemAccessRequest>
@@ -10,8 +12,12 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <signal.h>
+#include <sys/types.h>
 
 #include <utility>
 
@@ -30,6 +36,39 @@ core::GuardClock::time_point Now() { return core::GuardClock::now(); }
 // The engine asks a leave-page question through javaScriptConfirm, with this text of its own.
 QString LeaveQuestion() {
   return QCoreApplication::translate("QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
+QByteArray CommandLine(qint64 pid) {
+  if (pid <= 0) return {};
+  QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+  return commandLine.open(QIODevice::ReadOnly) ? commandLine.readAll() : QByteArray();
+}
+
+bool IsEngineProcess(qint64 pid, const char* type) {
+  const QByteArray arguments = CommandLine(pid);
+  return arguments.contains("QtWebEngineProcess") && arguments.contains(QByteArray("--type=") + type);
+}
+
+// The renderers that may hold the page whose process the engine names as `pid`: that process
+// when it is a renderer, which it is not always; where it is the engine's zygote, which starts
+// the renderers, each renderer it started. Never any other program that took a number the
+// engine's renderer once had.
+QList<qint64> RenderersFor(qint64 pid) {
+  if (IsEngineProcess(pid, "renderer")) return {pid};
+  if (!IsEngineProcess(pid, "zygote")) return {};
+  QList<qint64> renderers;
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 child = entry.toLongLong(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after it.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() > 1 && fields[1].toLongLong() == pid && IsEngineProcess(child, "renderer")) renderers.append(child);
+  }
+  return renderers;
 }
 
 bool IsModifier(int key) {
@@ -77,7 +116,7 @@ void WatchUserInput() {
 
 }  // namespace
 
-WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Profile(), parent) {
+WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Profile(), parent), pulse_(std::make_shared<Pulse>()) {
   WatchUserInput();
   settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
 
@@ -102,8 +141,25 @@ WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Pro
   // whether back stops there.
   connect(this, &QWebEnginePage::urlChanged, this, &WebPage::ObserveHistory);
   connect(this, &QWebEnginePage::loadFinished, this, &WebPage::ObserveHistory);
-  // A dialog of a page that has gone (a renderer that died) waits for nothing.
-  connect(this, &QWebEnginePage::renderProcessTerminated, this, &WebPage::DismissDialog);
+  // A dialog of a page that has gone (a renderer that died) waits for nothing; the user's choice
+  // that had to end it is carried out now, in a new renderer.
+  connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    DismissDialog();
+    pulse_ = std::make_shared<Pulse>();
+    notAnswering_ = false;
+    rendererEnded_ = false;
+    QMetaObject::invokeMethod(this, &WebPage::RunPendingCommand, Qt::QueuedConnection);
+  });
+  connect(this, &QWebEnginePage::loadFinished, this, [this] { userCommand_ = nullptr; });
+  connect(&heartbeat_, &QTimer::timeout, this, &WebPage::Heartbeat);
+  connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
+    if (pid > 0) lastRendererPid_ = pid;
+  });
+}
+
+void WebPage::SetHomeView(QWebEngineView* view) {
+  homeView_ = view;
+  heartbeat_.start(500);
 }
 
 WebPage::~WebPage() { delete fullScreen_; }
@@ -118,25 +174,32 @@ void WebPage::UserInput(Input input) {
   userActedSinceEntry_ = true;
 }
 
-void WebPage::UserNavigated(Navigation navigation) {
+void WebPage::UserNavigated(Navigation navigation, const QUrl& url) {
   dialogBudget_.UserActed();
-  if (navigation == Navigation::Traverse) return;
-  // What the page the user chose offers at once is theirs to save.
-  activation_.UserNavigated(Now());
-  if (navigation == Navigation::Load) userActedSinceEntry_ = true;
+  if (navigation != Navigation::Load) return;
+  userActedSinceEntry_ = true;
+  userLoad_ = url;
 }
 
 void WebPage::GoToEntry(int index) {
   UserNavigated(Navigation::Traverse);
-  AfterDialog([this, index] {
-    QWebEngineHistory* entries = history();
-    if (index < 0 || index >= entries->count() || index == entries->currentItemIndex()) return;
-    history_.Traversing();
-    entries->goToItem(entries->itemAt(index));
-  });
+  QWebEngineHistory* entries = history();
+  if (index < 0 || index >= entries->count()) return;
+  RunUserCommand(
+      [this, index] {
+        QWebEngineHistory* now = history();
+        if (index < 0 || index >= now->count() || index == now->currentItemIndex()) return;
+        history_.Traversing();
+        now->goToItem(now->itemAt(index));
+      },
+      entries->itemAt(index).url());
 }
 
-bool WebPage::TakeDownloadPermission() { return activation_.TakeForDownload(Now()); }
+bool WebPage::TakeDownloadPermission(const QUrl& url) {
+  // An address the user chose that turns out to be a file is theirs to save.
+  if (!url.isEmpty() && url == std::exchange(userLoad_, {})) return true;
+  return activation_.TakeForDownload(Now());
+}
 
 int WebPage::BackTarget() const { return history_.BackTarget(history()->currentItemIndex()); }
 
@@ -149,11 +212,19 @@ void WebPage::HandleFullScreen(QWebEngineFullScreenRequest request) {
   if (request.toggleOn()) {
     // Only the user's own click or key press in the page lets it fill the screen; a page that
     // keeps asking is refused without a word.
-    if (fullScreen_ || !homeView_ || !activation_.TakeForFullScreen(Now())) return request.reject();
+    if (fullScreen_ || !homeView_ || !activation_.TakeForFullScreen(Now())) {
+      if (fullScreen_) return request.reject();
+      // Refused, the engine would hold the page's request open for good and take no other, the
+      // user's included: it is let through inside the page's own view and ended straight away.
+      request.accept();
+      QMetaObject::invokeMethod(this, [this] { triggerAction(ExitFullScreen); }, Qt::QueuedConnection);
+      return;
+    }
     request.accept();
     fullScreen_ = new FullScreenWindow(homeView_);
   } else {
     request.accept();
+    if (!fullScreen_) return;
     activation_.LeftFullScreen();
     delete std::exchange(fullScreen_, nullptr);
     if (homeView_) homeView_->window()->activateWindow();
@@ -166,6 +237,12 @@ PageDialog::Answer WebPage::RunDialog(PageDialog::Question question) {
   QWebEngineView* shownIn = QWebEngineView::forPage(this);
   QWidget* window = shownIn ? shownIn->window() : nullptr;
   if (!window || !window->isVisible()) return {};
+  // The user has chosen another page and this one holds it up with more questions: it is ended.
+  if (userCommand_ && !commandDue_ && !endedForCommand_ && (commandTarget_.isEmpty() || url() != commandTarget_)) {
+    endedForCommand_ = true;
+    EndRenderer();
+    return {};
+  }
   const auto verdict = dialogBudget_.Ask(Now());
   if (verdict == core::DialogBudget::Verdict::Answer) return {};
   question.last = verdict == core::DialogBudget::Verdict::ShowAsLast;
@@ -179,7 +256,7 @@ PageDialog::Answer WebPage::RunDialog(PageDialog::Question question) {
   if (!self) return answer;
   if (--dialogDepth_ == 0) {
     // From the event loop, once the engine has had the answer.
-    for (auto& command : std::exchange(afterDialog_, {})) QMetaObject::invokeMethod(this, std::move(command), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &WebPage::RunPendingCommand, Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, &WebPage::DialogEnded, Qt::QueuedConnection);
   }
   return answer;
@@ -189,10 +266,62 @@ void WebPage::DismissDialog() {
   if (dialog_) dialog_->Dismiss();
 }
 
-void WebPage::AfterDialog(std::function<void()> command) {
-  if (!InDialog()) return command();
-  afterDialog_.append(std::move(command));
-  DismissDialog();
+void WebPage::RunUserCommand(std::function<void()> command, const QUrl& target) {
+  userCommand_ = std::move(command);
+  commandTarget_ = target;
+  commandDue_ = true;
+  endedForCommand_ = false;
+  if (InDialog()) return DismissDialog();  // carried out once the dialog has returned
+  if (notAnswering_) return EndRenderer();  // carried out once the renderer has gone
+  RunPendingCommand();
+}
+
+void WebPage::RunPendingCommand() {
+  if (rendererEnded_ || !std::exchange(commandDue_, false) || !userCommand_) return;
+  auto command = userCommand_;
+  command();
+}
+
+// Ends the process that draws the page, which a page in a script that never ends, or that keeps
+// raising dialogs as it is left, holds; the engine starts a new one for the next page.
+void WebPage::EndRenderer() {
+  if (rendererEnded_) return;
+  QList<qint64> renderers = RenderersFor(renderProcessPid());
+  if (renderers.isEmpty()) renderers = RenderersFor(lastRendererPid_);
+  if (renderers.isEmpty()) return RunPendingCommand();
+  rendererEnded_ = true;
+  commandDue_ = userCommand_ != nullptr;
+  for (const qint64 pid : std::as_const(renderers)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+// A cheap script in the program's own world, sent while none is outstanding: a page whose
+// scripts run on without end never answers it.
+struct WebPage::Pulse {
+  bool outstanding = false;
+  core::GuardClock::time_point sent;
+};
+
+void WebPage::Heartbeat() {
+  if (InDialog() || !homeView_ || !homeView_->isVisible()) {
+    // A page waiting on its dialog, or not shown, is not one to judge.
+    if (pulse_->outstanding) pulse_->sent = Now();
+    return;
+  }
+  if (pulse_->outstanding) {
+    if (!notAnswering_ && Now() - pulse_->sent >= std::chrono::milliseconds(kAnswerWithinMs)) {
+      notAnswering_ = true;
+      emit StoppedAnswering();
+    }
+    return;
+  }
+  pulse_->outstanding = true;
+  pulse_->sent = Now();
+  QPointer<WebPage> self(this);
+  // Answered also as the page is destroyed: only the shared pulse is touched then.
+  runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [pulse = pulse_, self](const QVariant&) {
+    pulse->outstanding = false;
+    if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->notAnswering_ = false; }, Qt::QueuedConnection);
+  });
 }
 
 void WebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {

@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 
 #include "core/page_guard.h"
 #include "platform/page_dialog.h"
@@ -29,17 +31,19 @@ class WebPage : public QWebEnginePage {
   WebPage(WebEngine& engine, QObject* parent);
   ~WebPage() override;
 
-  // The view the page returns to when full screen ends.
-  void SetHomeView(QWebEngineView* view) { homeView_ = view; }
+  // The view the page returns to when full screen ends. A page in a view is watched for a
+  // script that keeps it from answering.
+  void SetHomeView(QWebEngineView* view);
   bool IsFullScreen() const { return fullScreen_ != nullptr; }
 
   // The user clicked or pressed a key in the page (never an event the engine made up).
   void UserInput(core::UserActivation::Input input);
-  // The program loads a page, reloads it or steps through the history at the user's word.
+  // The program loads a page (`url`), reloads it or steps through the history at the user's word.
   enum class Navigation { Load, Reload, Traverse };
-  void UserNavigated(Navigation navigation);
-  // One file the page offers may be saved for each user input or navigation, soon after it.
-  bool TakeDownloadPermission();
+  void UserNavigated(Navigation navigation, const QUrl& url = {});
+  // The page offers the file at `url`: it may be saved once for each input of the user's soon
+  // before, or when it is the very address the user chose.
+  bool TakeDownloadPermission(const QUrl& url);
 
   // The history entry back goes to, passing over those the page made by itself; -1: none.
   int BackTarget() const;
@@ -50,11 +54,21 @@ class WebPage : public QWebEnginePage {
   // waits until the dialog has gone, which this makes it do at once.
   bool InDialog() const { return dialogDepth_ > 0; }
   void DismissDialog();
-  // Runs `command` now, or once the dialog has gone.
-  void AfterDialog(std::function<void()> command);
+
+  // Carries out the user's choice of what the page shows next (a load, a reload, a step through
+  // the history): at once, or, while the page is held by its dialog, by a script that no longer
+  // answers or by more dialogs as it is left, once its renderer has been ended.
+  // `target`: where it leads, when known, so that the new page's own dialogs are told apart.
+  void RunUserCommand(std::function<void()> command, const QUrl& target = {});
+
+  // A script has kept the page from answering for a while.
+  bool NotAnswering() const { return notAnswering_; }
+  static constexpr int kAnswerWithinMs = 3000;
 
  signals:
   void DialogEnded();
+  // The page has stopped answering; it may come back by itself.
+  void StoppedAnswering();
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -65,6 +79,9 @@ class WebPage : public QWebEnginePage {
  private:
   void HandleFullScreen(QWebEngineFullScreenRequest request);
   void ObserveHistory();
+  void Heartbeat();
+  void EndRenderer();
+  void RunPendingCommand();
   PageDialog::Answer RunDialog(PageDialog::Question question);
 
   QPointer<QWebEngineView> homeView_;
@@ -72,10 +89,21 @@ class WebPage : public QWebEnginePage {
   core::UserActivation activation_;
   core::DialogBudget dialogBudget_;
   core::HistoryMarks history_;
-  bool userActedSinceEntry_ = true;  // the first page is the one the program opened
+  bool userActedSinceEntry_ = true;
+  QUrl userLoad_;  // the first page is the one the program opened
   QPointer<PageDialog> dialog_;
   int dialogDepth_ = 0;
-  QList<std::function<void()>> afterDialog_;
+  // The user's last choice of page, until a page has loaded after it.
+  std::function<void()> userCommand_;
+  QUrl commandTarget_;
+  bool commandDue_ = false;    // not yet carried out
+  bool endedForCommand_ = false;  // the renderer was ended once to carry it out
+  bool rendererEnded_ = false;
+  qint64 lastRendererPid_ = 0;
+  struct Pulse;
+  std::shared_ptr<Pulse> pulse_;
+  bool notAnswering_ = false;
+  QTimer heartbeat_;
 };
 
 }  // namespace zolvue::platform

@@ -8,7 +8,7 @@ packages=(
   libqt6svg6 libgl-dev libxcb1-dev
   libcpp-httplib-dev libgtest-dev
   fonts-noto-cjk qt6-translations-l10n
-  xvfb xauth xdotool trayer openbox x11-utils
+  xvfb xauth xdotool trayer openbox x11-utils wmctrl
   dbus dbus-bin at-spi2-core python3-pyatspi
   ffmpeg
   desktop-file-utils appstream

@@ -44,7 +44,7 @@ TEST(DialogBudget, ShowsThreeInTenSecondsThenAnswersUntilTheUserActs) {
 
 TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
   using Input = UserActivation::Input;
-  enum Step { Click, Key, Navigated, Left, FullScreen, Download };
+  enum Step { Click, Key, Left, FullScreen, Download };
   const struct {
     const char* name;
     std::vector<std::pair<std::chrono::milliseconds, Step>> steps;
@@ -59,7 +59,6 @@ TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
       {"after leaving full screen a click is", {{0s, Click}, {0s, FullScreen}, {1s, Left}, {2s, Key}, {3s, Click}, {3s, FullScreen}, {4s, Left}, {5s, Key}, {5s, FullScreen}},
        {true, true, false}},
       {"a click before leaving does not count after", {{0s, Click}, {0s, FullScreen}, {1s, Click}, {1s, Left}, {1s, FullScreen}}, {true, false}},
-      {"the user's own navigation allows a download, not full screen", {{0s, Navigated}, {1s, FullScreen}, {1s, Download}, {1s, Download}}, {false, true, false}},
   };
   for (const auto& c : cases) {
     UserActivation activation;
@@ -69,7 +68,6 @@ TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
       switch (step) {
         case Click: activation.UserInput(Input::Click, now); break;
         case Key: activation.UserInput(Input::Key, now); break;
-        case Navigated: activation.UserNavigated(now); break;
         case Left: activation.LeftFullScreen(); break;
         case FullScreen: answers.push_back(activation.TakeForFullScreen(now)); break;
         case Download: answers.push_back(activation.TakeForDownload(now)); break;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -171,6 +172,79 @@ TEST_F(DownloadsTest, AFolderThatCannotBeMadeIsReportedAndNothingIsSaved) {
   EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载失败: zolvue-101.webm：无法创建下载文件夹 ") + folder});
   EXPECT_EQ(Statuses(), QStringList{}) << "the tooltip never changed";
   EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// A page that saves files by itself gets none saved; the user's one click on it gets one file.
+TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
+  int unasked = 0;
+  QObject::connect(engine->Profile(), &QWebEngineProfile::downloadRequested, &View(), [&](QWebEngineDownloadRequest* download) {
+    if (download->url().path().contains(QStringLiteral("unasked"))) ++unasked;
+  });
+  program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(QStringLiteral("/hostile/downloads.html")));
+  // The engine itself lets only some of them through; those are the program's to refuse.
+  // Once the page has made all its tries, every one that reached the service has come to the program.
+  const auto reached = [&] {
+    std::uint64_t hits = 0;
+    for (int i = 0; i < 30; ++i) hits += server.Site().hits("/zvrom/download/unasked-" + std::to_string(i) + ".webm");
+    return hits;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(QStringLiteral("window.done === true")).toBool() && unasked > 0 && std::uint64_t(unasked) == reached(); }))
+      << unasked << " of the page's own downloads came to the program";
+  const auto box = RunScript(QStringLiteral("(() => { const r = document.getElementById('one').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")).toList();
+  ASSERT_EQ(box.size(), 2);
+  QTest::mouseClick(View().focusProxy(), Qt::LeftButton, {}, QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+  ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
+  EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + QDir(Folder()).filePath(QStringLiteral("asked.webm"))});
+  EXPECT_EQ(Saved(), QStringList{QStringLiteral("asked.webm")});
+}
+
+// A name that hides its ending behind invisible characters is saved without them; a link in the
+// folder, even one to nowhere, takes its name, and nothing is written where it leads.
+TEST_F(DownloadsTest, NamesLoseInvisibleCharactersAndLinksInTheFolderAreNeverFollowed) {
+  ASSERT_TRUE(QDir().mkpath(Folder()));
+  QTemporaryDir outside;
+  const QString target = outside.filePath(QStringLiteral("planted.webm"));
+  ASSERT_TRUE(QFile::link(target, QDir(Folder()).filePath(kOffered)));
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  ASSERT_TRUE(WaitUntil([&] { return Messages().size() == 1; }));
+  EXPECT_EQ(Messages().first(), QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + QDir(Folder()).filePath(QStringLiteral("zolvue-101 (1).webm")));
+  EXPECT_EQ(QFileInfo(QDir(Folder()).filePath(kOffered)).symLinkTarget(), target) << "the link was replaced";
+  EXPECT_FALSE(QFileInfo::exists(target)) << "the download followed the link";
+
+  RunScript(QStringLiteral("(() => { const a = document.getElementById('download-film'); a.href = '/hostile/bidi-name'; })()"));
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  ASSERT_TRUE(WaitUntil([&] { return Messages().size() == 2; }));
+  EXPECT_EQ(Messages().last(), QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + QDir(Folder()).filePath(QStringLiteral("holidaygpj.desktop")));
+  EXPECT_EQ(Saved(), (QStringList{QStringLiteral("holidaygpj.desktop"), QStringLiteral("zolvue-101 (1).webm"), kOffered}));
+}
+
+// A download stops, and what it wrote goes, when it passes the size cap or when the disk's free
+// room falls below the margin while it runs.
+TEST_F(DownloadsTest, ADownloadStopsPastTheCapOrWhenTheDiskRunsShortAndLeavesNothing) {
+  qint64 available = qint64{100} << 30;
+  const struct {
+    const char* why;
+    platform::DownloadSaver::Limits limits;
+    QString reason;
+  } cases[] = {
+      {"cap", {.sizeCap = 1000, .diskSpace = [](const QString&) { return std::optional<platform::DiskSpace>(); }}, QStringLiteral(u"文件超过")},
+      {"disk", {.diskSpace = [&](const QString&) { return std::optional<platform::DiskSpace>({available, qint64{200} << 30}); }}, QStringLiteral(u"磁盘剩余空间不足")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    saver = std::make_unique<platform::DownloadSaver>(*engine->Profile(), desktop, Folder(), c.limits);
+    desktop.calls.clear();
+    server.Site().hold_downloads(true);
+    ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+    ASSERT_TRUE(WaitUntil([&] { return !Statuses().isEmpty() || !Messages().isEmpty(); }));
+    available = qint64{1} << 29;  // half a gigabyte of two hundred: below the margin of one
+    ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
+    server.Site().hold_downloads(false);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_TRUE(Messages().first().startsWith(QStringLiteral(u"TrayMessage 下载已停止: zolvue-101.webm：") + c.reason)) << Messages().first().toStdString();
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{}) << "something was left";
+    available = qint64{100} << 30;
+  }
 }
 
 TEST(DownloadFolder, TheDesktopsDownloadFolder) {

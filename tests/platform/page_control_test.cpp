@@ -1,0 +1,276 @@
+// Whatever a page does, the user stays in charge: hostile pages from the demo service on the real
+// engine, on an X server of the test's own with a window manager, driven by the real pointer and
+// keyboard (xdotool) where the behaviour hangs on the user's input. Each hostile page is matched
+// by the same page used fairly.
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/page_dialog.h"
+#include "platform/web_engine.h"
+#include "platform/web_engine_browser.h"
+#include "platform/web_page.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/page_script.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/wait.h"
+#include "tests/support/x_session.h"
+
+namespace zolvue::platform {
+namespace {
+
+using testing_support::DemoServer;
+using testing_support::RunScript;
+using testing_support::RunTool;
+using testing_support::WaitUntil;
+
+bool Xdotool(const QStringList& arguments) {
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& a : arguments) argv.push_back(a.toStdString());
+  return RunTool(argv).has_value();
+}
+
+// The page dialogs on screen now.
+QList<PageDialog*> ShownDialogs() {
+  QList<PageDialog*> shown;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<PageDialog*>(widget); dialog && dialog->isVisible()) shown.append(dialog);
+  return shown;
+}
+
+QString TextOf(const QWidget& dialog) {
+  QStringList lines;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) lines.append(label->text());
+  return lines.join('\n');
+}
+
+// Answers every page dialog that shows, yes, keeping what each said and whether anything held
+// the rest of the program still meanwhile.
+class DialogAnswerer {
+ public:
+  DialogAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (PageDialog* dialog : ShownDialogs()) {
+        if (QApplication::activeModalWidget()) modalSeen = true;
+        texts.append(TextOf(*dialog));
+        dialog->accept();
+      }
+    });
+    timer_.start(20);
+  }
+
+  QStringList texts;
+  bool modalSeen = false;
+
+ private:
+  QTimer timer_;
+};
+
+class PageControlTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine = new WebEngine(QStringLiteral("page-control-test")); }
+  static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
+
+  void SetUp() override {
+    window.setGeometry(100, 100, 800, 600);
+    browser = std::make_unique<WebEngineBrowser>(*engine, &window);
+    browser->View()->setGeometry(0, 0, 800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override { browser.reset(); }
+
+  void Open(const QString& path) {
+    const QUrl url(server.Url(path));
+    browser->Navigate(url.toString());
+    ASSERT_TRUE(WaitUntil([&] { return Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); })) << path.toStdString();
+
+  }
+  WebPage& Page() { return *browser->Page(); }
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
+  QVariant Script(const QString& script) { return RunScript(Page(), script); }
+
+  // A real click in the middle of the element, through the X server.
+  void ClickOn(const QString& selector) {
+    const auto box = Script(QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
+                                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                                .arg(selector))
+                         .toList();
+    ASSERT_EQ(box.size(), 2) << selector.toStdString();
+    const QPoint at = View().mapToGlobal(QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+  }
+  void Key(const QString& key) { ASSERT_TRUE(Xdotool({QStringLiteral("key"), key})); }
+
+  static WebEngine* engine;
+  DemoServer server;
+  QWidget window;
+  std::unique_ptr<WebEngineBrowser> browser;
+};
+
+WebEngine* PageControlTest::engine = nullptr;
+
+TEST_F(PageControlTest, ADialogFloodShowsThreeThenAnswersItselfUntilTheUserClicksInThePage) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html")));
+  auto answerer = std::make_unique<DialogAnswerer>();
+  Script(QStringLiteral("setTimeout(() => flood(50), 0); true"));
+  ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.flooded")).toInt() == 50; })) << answerer->texts.join("\n---\n").toStdString();
+  ASSERT_EQ(answerer->texts.size(), 3) << answerer->texts.join("\n---\n").toStdString();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(answerer->texts[i].startsWith(QStringLiteral(u"127.0.0.1 上的网页显示：\n第 %1 个对话框").arg(i + 1))) << answerer->texts[i].toStdString();
+    EXPECT_EQ(answerer->texts[i].contains(PageDialog::LastLine()), i == 2) << i;
+  }
+  EXPECT_FALSE(answerer->modalSeen) << "a dialog held the rest of the program";
+  // Past the third, a confirm gives false and a prompt null, unseen.
+  EXPECT_EQ(Script(QStringLiteral("JSON.stringify([confirm('还在吗？'), prompt('名字', '左悦')])")).toString(), QStringLiteral("[false,null]"));
+  EXPECT_EQ(answerer->texts.size(), 3);
+
+  // The user's own click in the page lets its dialogs show again, and the answer is the user's.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#one")));
+  ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.answers.length")).toInt() == 1; }));
+  EXPECT_EQ(Script(QStringLiteral("JSON.stringify(window.answers)")).toString(), QStringLiteral("[true]"));
+  ASSERT_EQ(answerer->texts.size(), 4);
+  EXPECT_TRUE(answerer->texts[3].contains(QStringLiteral(u"要继续吗？")));
+}
+
+// A page's dialog holds only its page: another window takes a real click while it is up.
+TEST_F(PageControlTest, WhileAPageAsksTheRestOfTheProgramWorks) {
+  QPushButton other(QStringLiteral("other"));
+  other.setGeometry(950, 100, 200, 100);
+  int clicks = 0;
+  QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html")));
+
+  // The dialog's loop runs under the test's own code until it ends, so what the user does while it
+  // is up comes from a timer, as a person's input would come from the event loop.
+  bool clicked = false, modalSeen = false;
+  int answered = 0;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const auto shown = ShownDialogs();
+    if (shown.isEmpty()) return;
+    if (!clicked) {
+      clicked = true;
+      modalSeen = QApplication::activeModalWidget() != nullptr;
+      const QPoint centre = other.mapToGlobal(other.rect().center());
+      Xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+    } else if (clicks == 1) {
+      ++answered;
+      shown.first()->accept();
+    }
+  });
+  user.start(50);
+  Script(QStringLiteral("setTimeout(() => flood(2), 0); true"));
+  EXPECT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.flooded")).toInt() == 2; }));
+  EXPECT_EQ(clicks, 1) << "the other window never took the click";
+  EXPECT_FALSE(modalSeen) << "the dialog held the rest of the program";
+  EXPECT_EQ(answered, 2);
+}
+
+// The page asks for full screen on every event and four times a second. It gets it only from
+// the user's own click or key press; each way out (Esc, Alt+F4, the window manager's close) gives
+// the page back to its view, and from then on only a new click lets it fill the screen again.
+TEST_F(PageControlTest, FullScreenComesOnlyFromTheUsersClickAndEveryWayOutHolds) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/fullscreen.html")));
+  Script(QStringLiteral("window.asks = 0; const counted = () => { ++window.asks; }; setInterval(counted, 250); true"));
+  const auto askedMore = [&](int times) {
+    const int from = Script(QStringLiteral("window.asks")).toInt();
+    return WaitUntil([&] { return Script(QStringLiteral("window.asks")).toInt() >= from + times; });
+  };
+  ASSERT_TRUE(askedMore(4));
+  EXPECT_FALSE(Page().IsFullScreen()) << "full screen without the user";
+
+  const struct {
+    const char* way;
+    std::function<void()> leave;
+  } ways[] = {
+      {"Escape", [&] { Key(QStringLiteral("Escape")); }},
+      {"Alt+F4", [&] { Key(QStringLiteral("alt+F4")); }},
+      {"the window manager's close", [&] { ASSERT_TRUE(RunTool({"wmctrl", "-c", ":ACTIVE:"}).has_value()); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
+    ASSERT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's click did not give full screen";
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() && QApplication::activeWindow() != &window; }));
+    way.leave();
+    ASSERT_TRUE(WaitUntil([&] { return !Page().IsFullScreen(); })) << "still in full screen";
+    EXPECT_EQ(View().page(), &Page()) << "the page did not come back to its view";
+    // The page goes on asking, on the engine's own events and on the user's keys: refused.
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+    ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("a")));
+    ASSERT_TRUE(askedMore(4));
+    EXPECT_FALSE(Page().IsFullScreen()) << "back in full screen without a click";
+  }
+}
+
+// The page adds history entries as it loads and again whenever the user goes back; back still
+// reaches the page the user came from, and on pages used fairly goes one page back.
+TEST_F(PageControlTest, BackReachesThePageTheUserCameFrom) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty02.html")));
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/history.html")));
+  ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.pushed")).toInt() == 2 && Page().history()->count() == 5; }));
+  ASSERT_TRUE(browser->GoBack());
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  ASSERT_TRUE(browser->GoBack());
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty01.html") && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  ASSERT_TRUE(browser->GoForward());
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); }));
+}
+
+// A script that never ends holds its page: noticed within seconds without holding the program.
+TEST_F(PageControlTest, AHungPageIsNoticed) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+  EXPECT_FALSE(Page().NotAnswering()) << "a page used fairly counted as hung";
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
+  EXPECT_TRUE(WaitUntil([&] { return Page().NotAnswering(); })) << "the hung page went unnoticed";
+}
+
+TEST_F(PageControlTest, APageHungWhileLoadingDoesNotKeepTheWindowWaiting) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
+  QSignalSpy ended(browser.get(), &Browser::DownloadComplete);
+  QSignalSpy began(browser.get(), &Browser::DownloadBegin);
+  browser->Navigate(server.Url(QStringLiteral("/hostile/busy.html?loading")));
+  ASSERT_TRUE(WaitUntil([&] { return began.size() == 1 && Page().NotAnswering(); })) << "the page hung while loading went unnoticed";
+  EXPECT_TRUE(WaitUntil([&] { return ended.size() == 1; })) << "the window still waits for the load";
+}
+
+}  // namespace
+}  // namespace zolvue::platform
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (!zolvue::testing_support::ToolsInstalled({"Xvfb", "openbox", "xdotool", "wmctrl"})) {
+    std::fprintf(stderr, "needs Xvfb, openbox, xdotool and wmctrl (scripts/setup.sh installs them)\n");
+    return 1;
+  }
+  auto session = zolvue::testing_support::XSession::Start({.width = 1280, .height = 1024, .windowManager = true});
+  if (!session) return 1;
+  setenv("DISPLAY", session->Display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QTemporaryDir home;
+  const QByteArray base = home.path().toLocal8Bit();
+  setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+  setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
+  setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
