@@ -182,11 +182,14 @@ TEST_F(PageControlTest, WhileAPageAsksTheRestOfTheProgramWorks) {
 }
 
 // The page asks for full screen on every event and four times a second. It gets it only from
-// the user's own click or key press; each way out (Esc, Alt+F4, the window manager's close) gives
-// the page back to its view, and from then on only a new click lets it fill the screen again.
-TEST_F(PageControlTest, FullScreenComesOnlyFromTheUsersClickAndEveryWayOutHolds) {
+// the user's own click; each way out (Esc, Alt+F4, the window manager's close) gives the page back
+// to its view, and from then on the page's asks, on the engine's events and on the user's keys,
+// are refused.
+class FullScreenTest : public PageControlTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FullScreenTest, ComesOnlyFromTheUsersClickAndTheWayOutHolds) {
   ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/fullscreen.html")));
-  Script(QStringLiteral("window.asks = 0; const counted = () => { ++window.asks; }; setInterval(counted, 250); true"));
+  Script(QStringLiteral("window.asks = 0; setInterval(() => { ++window.asks; }, 250); true"));
   const auto askedMore = [&](int times) {
     const int from = Script(QStringLiteral("window.asks")).toInt();
     return WaitUntil([&] { return Script(QStringLiteral("window.asks")).toInt() >= from + times; });
@@ -194,29 +197,24 @@ TEST_F(PageControlTest, FullScreenComesOnlyFromTheUsersClickAndEveryWayOutHolds)
   ASSERT_TRUE(askedMore(4));
   EXPECT_FALSE(Page().IsFullScreen()) << "full screen without the user";
 
-  const struct {
-    const char* way;
-    std::function<void()> leave;
-  } ways[] = {
-      {"Escape", [&] { Key(QStringLiteral("Escape")); }},
-      {"Alt+F4", [&] { Key(QStringLiteral("alt+F4")); }},
-      {"the window manager's close", [&] { ASSERT_TRUE(RunTool({"wmctrl", "-c", ":ACTIVE:"}).has_value()); }},
-  };
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.way);
-    ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
-    ASSERT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's click did not give full screen";
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() && QApplication::activeWindow() != &window; }));
-    way.leave();
-    ASSERT_TRUE(WaitUntil([&] { return !Page().IsFullScreen(); })) << "still in full screen";
-    EXPECT_EQ(View().page(), &Page()) << "the page did not come back to its view";
-    // The page goes on asking, on the engine's own events and on the user's keys: refused.
-    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
-    ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("a")));
-    ASSERT_TRUE(askedMore(4));
-    EXPECT_FALSE(Page().IsFullScreen()) << "back in full screen without a click";
-  }
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
+  ASSERT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's click did not give full screen";
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() && QApplication::activeWindow() != &window; }));
+  const QString way = QString::fromLatin1(GetParam());
+  if (way == u"close")
+    ASSERT_TRUE(RunTool({"wmctrl", "-c", ":ACTIVE:"}).has_value());
+  else
+    ASSERT_NO_FATAL_FAILURE(Key(way));
+  ASSERT_TRUE(WaitUntil([&] { return !Page().IsFullScreen(); })) << "still in full screen";
+  EXPECT_EQ(View().page(), &Page()) << "the page did not come back to its view";
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+  ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("a")));
+  ASSERT_TRUE(askedMore(4));
+  EXPECT_FALSE(Page().IsFullScreen()) << "back in full screen without a click";
 }
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, FullScreenTest, testing::Values("Escape", "alt+F4", "close"),
+                         [](const testing::TestParamInfo<const char*>& way) { return std::string(way.index == 0 ? "Escape" : way.index == 1 ? "AltF4" : "WindowManagersClose"); });
 
 // The page adds history entries as it loads and again whenever the user goes back; back still
 // reaches the page the user came from, and on pages used fairly goes one page back.
