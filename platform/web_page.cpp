@@ -2,7 +2,6 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +17,7 @@
 
 #include <signal.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -49,26 +49,27 @@ bool IsEngineProcess(qint64 pid, const char* type) {
   return arguments.contains("QtWebEngineProcess") && arguments.contains(QByteArray("--type=") + type);
 }
 
-// The renderers that may hold the page whose process the engine names as `pid`: that process
-// when it is a renderer, which it is not always; where it is the engine's zygote, which starts
-// the renderers, each renderer it started. Never any other program that took a number the
-// engine's renderer once had.
+qint64 ParentOf(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return 0;
+  // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after it.
+  const QByteArray line = stat.readAll();
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
+// The renderer the engine names as `pid`, or nothing when that process is no renderer of this
+// program's engine (a number the renderer once had may have gone to another program). A renderer
+// forked from the engine's zygote keeps the zygote's command line; the zygotes themselves are this
+// program's own children, a renderer is not.
 QList<qint64> RenderersFor(qint64 pid) {
   if (IsEngineProcess(pid, "renderer")) return {pid};
   if (!IsEngineProcess(pid, "zygote")) return {};
-  QList<qint64> renderers;
-  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-    bool number = false;
-    const qint64 child = entry.toLongLong(&number);
-    if (!number) continue;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-    if (!stat.open(QIODevice::ReadOnly)) continue;
-    // "pid (name) state ppid ...": the name may hold spaces, so the fields are read after it.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() > 1 && fields[1].toLongLong() == pid && IsEngineProcess(child, "renderer")) renderers.append(child);
-  }
-  return renderers;
+  const qint64 parent = ParentOf(pid);
+  if (parent <= 0 || parent == static_cast<qint64>(::getpid())) return {};
+  // The zygote that forked it is an engine process of ours.
+  if (!IsEngineProcess(parent, "zygote")) return {};
+  return {pid};
 }
 
 bool IsModifier(int key) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -113,6 +114,17 @@ class PageControlTest : public testing::Test {
     ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
   }
   void Key(const QString& key) { ASSERT_TRUE(Xdotool({QStringLiteral("key"), key})); }
+
+  // The user's choice (`choose`) ends the page's renderer and loads `path` in a new one.
+  void ChooseAndSeeItLoad(const std::function<void(WebEngineBrowser&, const DemoServer&)>& choose, const QString& path) {
+    QSignalSpy gone(browser.get(), &Browser::RendererGone);
+    choose(*browser, server);
+    EXPECT_TRUE(WaitUntil([&] { return !gone.isEmpty(); })) << "the page's renderer lives on";
+    // Answering a script again is the proof that a live page is shown, not the one held up.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Page().url().path() == path && !Page().isLoading() && Script(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+    })) << "what the user chose did not load: " << Page().url().toString().toStdString();
+  }
 
   static WebEngine* engine;
   DemoServer server;
@@ -237,6 +249,36 @@ TEST_F(PageControlTest, AHungPageIsNoticed) {
   EXPECT_FALSE(Page().NotAnswering()) << "a page used fairly counted as hung";
   ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
   EXPECT_TRUE(WaitUntil([&] { return Page().NotAnswering(); })) << "the hung page went unnoticed";
+}
+
+// The user's next choice replaces a hung page within seconds: its renderer is ended and what the
+// user chose loads in a new one.
+TEST_F(PageControlTest, TheUsersNextChoiceReplacesAHungPage) {
+  struct Choice {
+    const char* name;
+    std::function<void(WebEngineBrowser&, const DemoServer&)> make;
+    QString path;
+  };
+  const Choice choices[] = {
+      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")},
+      {"reload", [](WebEngineBrowser& b, const DemoServer&) { b.Refresh(); }, QStringLiteral("/hostile/busy.html")},
+  };
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
+    ASSERT_TRUE(WaitUntil([&] { return Page().NotAnswering(); })) << "the hung page went unnoticed";
+    ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(choice.make, choice.path));
+  }
+}
+
+// A page that raises dialogs without end, answered unseen past the third, is left as promptly.
+TEST_F(PageControlTest, LeavingAPageThatAsksWithoutEnd) {
+  DialogAnswerer answerer;
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html?endless")));
+  ASSERT_TRUE(WaitUntil([&] { return answerer.texts.size() == 3; })) << answerer.texts.size();
+  ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(
+      [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")));
 }
 
 TEST_F(PageControlTest, APageHungWhileLoadingDoesNotKeepTheWindowWaiting) {
