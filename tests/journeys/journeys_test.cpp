@@ -553,6 +553,47 @@ TEST_F(Journey, ExitAsksFirstAndNoKeepsEverything) {
   EXPECT_EQ(ProgramExit(), 0);
 }
 
+// A page that raises dialogs without end keeps nothing from the title bar's exit: the exit
+// question comes over the page's dialog, and yes ends the program without waiting for the page.
+TEST_F(Journey, ExitWorksWhileAPageRaisesDialogsWithoutEnd) {
+  httplib::Server service;
+  service.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  });
+  service.Get(R"(/.*\.html)", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><body><script>setTimeout(() => { for (;;) alert('again'); }, 300);</script></body></html>", "text/html");
+  });
+  const int port = service.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { service.listen_after_bind(); });
+  struct StopService {
+    httplib::Server& service;
+    std::thread& serving;
+    ~StopService() {
+      service.stop();
+      serving.join();
+    }
+  } stop{service, serving};
+
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram("http://127.0.0.1:" + std::to_string(port)));
+  const auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  const auto pageDialog = WaitForDialog();
+  ASSERT_TRUE(pageDialog) << "the page raised no dialog";
+
+  ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon)) << "the exit icon did not light up";
+  ClickOn(*main, kExitIcon);
+  std::optional<Window> question;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const auto& w : Look())
+      if (w.Is("DIALOG") && w.id != pageDialog->id && desk_->ActiveWindow() == w.id) question = w;
+    return question.has_value();
+  })) << "no exit question came to the front";
+  desk_->Key("Return");
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
 TEST_F(Journey, ALoginSurvivesARestart) {
   WriteTipFile("on\r\n");
   ASSERT_NO_FATAL_FAILURE(StartProgram());
