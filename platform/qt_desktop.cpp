@@ -25,6 +25,7 @@
 #include "assets/pictures.h"
 #include "core/geometry.h"
 #include "platform/web_address.h"
+#include "platform/window_move.h"
 
 namespace zolvue::platform {
 namespace {
@@ -111,6 +112,14 @@ class QtDesktop::SkinDrag final : public QObject {
 
   bool IsActive() const { return filtering_ && window_; }
 
+ private:
+  static Qt::MouseButton HeldButton() {
+    const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+      if (held.testFlag(button)) return button;
+    return Qt::LeftButton;
+  }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
@@ -122,12 +131,12 @@ class QtDesktop::SkinDrag final : public QObject {
         }
         const QPoint cursor = QCursor::pos();
         if (cursor == pressedAt_) return true;
-        // The window is first put where the pointer has taken it so far, since the window
-        // manager measures its move from the pointer's place when it takes over.
+        // The window is first put where the pointer has taken it so far, and the window manager
+        // is told that place of the pointer with it; one that measures from wherever the pointer
+        // is when it takes over (a Wayland compositor's) then loses only the moment between.
         window_->move(cursor + offset_);
         if (!byHand_) {
-          QWindow* handle = window_->windowHandle();
-          if (handle && handle->startSystemMove()) {
+          if (StartSystemMove(*window_, cursor, HeldButton())) {
             Stop();
             return true;
           }

@@ -148,6 +148,27 @@ class MainWindowOnX : public testing::Test {
     EXPECT_EQ(Main().frameGeometry(), QRect(start.topLeft() + by, start.size())) << Where();
   }
 
+  // Presses `button` at `from`, moves the pointer by `by` in `steps` equal steps and lets go: the window must end exactly as far as the pointer.
+  void DragInSteps(QPoint from, QPoint by, int steps, const char* button) {
+    const QRect start = Main().frameGeometry();
+    const int dragsBefore = desktop.drags;
+    ASSERT_TRUE(Xdotool(QStringList{QStringLiteral("mousemove")} + At(from)));
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousedown"), QString::fromLatin1(button)}));
+    ASSERT_TRUE(WaitUntil([&] { return desktop.drags > dragsBefore; }, 10000)) << "the press never reached the title bar";
+    // One xdotool run, so the steps follow each other as fast as a hand's, not waiting for us.
+    QStringList moves;
+    for (int i = 1; i <= steps; ++i) moves += QStringList{QStringLiteral("mousemove")} + At(from + by * i / steps);
+    ASSERT_TRUE(Xdotool(moves));
+    EXPECT_TRUE(WaitUntil([&] { return QCursor::pos() == from + by; }, 5000));
+    const bool followed = WaitUntil([&] { return Main().frameGeometry().topLeft() == start.topLeft() + by; }, 5000);
+    Xdotool({QStringLiteral("mouseup"), QString::fromLatin1(button)});
+    EXPECT_TRUE(followed) << steps << " steps, button " << button << ": window at " << Where() << ", from "
+                          << start.x() << "," << start.y();
+    Xdotool(QStringList{QStringLiteral("mousemove")} + At(from + by + QPoint(40, 40)));
+    EXPECT_TRUE(WaitUntil([&] { return QCursor::pos() == from + by + QPoint(40, 40); }, 5000));
+    EXPECT_EQ(Main().frameGeometry(), QRect(start.topLeft() + by, start.size())) << Where();
+  }
+
   QTemporaryDir appDir;
   TestDesktop desktop{appDir.path().toStdString()};
   FakeBrowserFactory browsers;
@@ -176,6 +197,24 @@ TEST_F(MainWindowOnX, DragsWithEitherButtonMoveTheWindowByThePointersDistance) {
   ASSERT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
   Drag(TitleBarPoint(), {-60, 45}, "1");
   Drag(TitleBarPoint(), {50, -30}, "3");
+  EXPECT_FALSE(Main().IsCompact()) << "a drag is no double-click";
+}
+
+TEST_F(MainWindowOnX, DragsKeepTheGrabPointUnderThePointerInStepsAndInOneJump) {
+  ASSERT_TRUE(WindowAt(Centred({1011, 665}))) << Where();
+  struct Case {
+    QPoint by;
+    int steps;
+    const char* button;
+  };
+  const Case cases[] = {
+      {{-40, 60}, 5, "1"}, {{35, -25}, 5, "3"}, {{-30, -20}, 1, "1"}, {{45, 30}, 1, "3"}, {{20, 20}, 2, "1"},
+  };
+  for (const Case& c : cases) {
+    DragInSteps(TitleBarPoint(), c.by, c.steps, c.button);
+    // Wait out the double-click time, so the next press starts a drag of its own.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+  }
   EXPECT_FALSE(Main().IsCompact()) << "a drag is no double-click";
 }
 
