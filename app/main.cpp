@@ -4,10 +4,13 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/pictures.h"
 #include "core/page_table.h"
+#include "core/window_system.h"
 #include "platform/download_saver.h"
 #include "platform/language.h"
 #include "platform/media_keys.h"
@@ -39,6 +42,21 @@ bool AsksOnlyForText(int argc, char* argv[]) {
   return false;
 }
 
+zolvue::core::SessionFacts SessionFacts(int argc, char* argv[]) {
+  zolvue::core::SessionFacts facts;
+  if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) facts.qtPlatform = qgetenv("QT_QPA_PLATFORM").toStdString();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=") || arg.starts_with("--platform="))
+      facts.qtPlatform = std::string(arg);
+  }
+  facts.waylandDisplay = qgetenv("WAYLAND_DISPLAY").toStdString();
+  facts.display = qgetenv("DISPLAY").toStdString();
+  facts.sessionType = qgetenv("XDG_SESSION_TYPE").toStdString();
+  return facts;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -59,7 +77,19 @@ int main(int argc, char* argv[]) {
     return 0;
   }
 
-  QApplication app(argc, argv);
+  // Through XWayland where there is one, so the skin can place its windows; added to the command
+  // line rather than the environment, so programs started from here choose for themselves.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string platformArgument = "-platform";
+  std::string platform;
+  if (const auto chosen = zolvue::core::ChooseQtPlatform(SessionFacts(argc, argv))) {
+    platform = *chosen;
+    arguments.push_back(platformArgument.data());
+    arguments.push_back(platform.data());
+  }
+  int qtArgc = static_cast<int>(arguments.size());
+  arguments.push_back(nullptr);
+  QApplication app(qtArgc, arguments.data());
   zolvue::platform::SpeakChinese();
   QApplication::setDesktopFileName(QStringLiteral("zolvue"));
   QApplication::setWindowIcon(zolvue::assets::WindowIcon());

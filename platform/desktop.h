@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "core/geometry.h"
 
@@ -18,17 +19,31 @@ class Desktop {
   // in twips, is the tray's mouse message times 15 (514 left release, 517 right release).
   using FormMouseMove = std::function<void(float xTwips)>;
 
+  // An entry of the tray icon's own menu: its text and what choosing it does.
+  struct TrayMenuEntry {
+    QString text;
+    std::function<void()> action;
+  };
+  using TrayMenu = std::vector<TrayMenuEntry>;
+
   virtual ~Desktop() = default;
 
   // Adds the notification-area icon with the window icon and the fixed tooltip. Called once; the
-  // icon is never changed or removed, and its tooltip changes only while a download runs.
-  virtual void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) = 0;
+  // icon is never changed or removed, and its tooltip changes only while a download runs. `menu`
+  // is offered as the icon's own menu only where the tray shows nothing else on a right click (a
+  // StatusNotifierItem host); where the tray passes the click on, the form shows its skinned menu.
+  virtual void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu menu) = 0;
+
+  // Whether a notification area shows the icon now. Desktops without one are common, and one can
+  // come or go while the program runs; the icon shows as soon as one is there.
+  virtual bool HasTray() const = 0;
 
   // Work under way, told in the tray icon's tooltip after the program's name ("正在下载 name
   // 42%"); empty puts the fixed tooltip back. Nothing shows before the icon is added.
   virtual void ShowTrayStatus(const QString& status) = 0;
   // A short message from the tray icon (a balloon where the desktop has them), for news the
-  // user need not answer, such as a download that ended.
+  // user need not answer, such as a download that ended. Without a tray it goes to the desktop's
+  // notifications.
   virtual void ShowTrayMessage(const QString& title, const QString& text) = 0;
 
   // The caption the taskbar and task switcher show for a window without a title bar.

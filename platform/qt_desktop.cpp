@@ -1,12 +1,14 @@
 #include "platform/qt_desktop.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
 #include <QList>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -24,6 +26,7 @@
 
 #include "assets/pictures.h"
 #include "core/geometry.h"
+#include "platform/desktop_bus.h"
 #include "platform/web_address.h"
 #include "platform/window_move.h"
 
@@ -168,28 +171,43 @@ QtDesktop::~QtDesktop() {
   if (tray_ && !tray_->parent()) delete tray_.data();
 }
 
-void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) {
+void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu menu) {
   if (trayAdded_) return;
   trayAdded_ = true;
   tray_ = new QSystemTrayIcon(zolvue::assets::WindowIcon(), mainWindow);
   tray_->setToolTip(kTrayTooltip);
   // The main form reads tray events as mouse moves whose x coordinate, in twips, carries the
-  // mouse message. No context menu: the form shows its own on the right-button message.
+  // mouse message.
   QObject::connect(tray_.data(), &QSystemTrayIcon::activated, tray_.data(),
                    [onEvent = std::move(onEvent)](QSystemTrayIcon::ActivationReason reason) {
                      const int message = TrayMouseMessage(reason);
                      if (message == 0 || !onEvent) return;
                      onEvent(static_cast<float>(message) * core::kTwipsPerPixel);
                    });
+  // The form shows its own menu on the right-button message. A StatusNotifierItem host may show
+  // only the item's own menu, so there the entries are exported as well; an XEmbed tray icon
+  // would pop a context menu up over the form's, so there is none.
+  if (StatusNotifierHostRegistered() && !menu.empty()) {
+    trayMenu_ = std::make_unique<QMenu>();
+    for (TrayMenuEntry& entry : menu)
+      QObject::connect(trayMenu_->addAction(entry.text), &QAction::triggered, tray_.data(), std::move(entry.action));
+    tray_->setContextMenu(trayMenu_.get());
+  }
   tray_->show();
 }
+
+bool QtDesktop::HasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void QtDesktop::ShowTrayStatus(const QString& status) {
   if (tray_) tray_->setToolTip(status.isEmpty() ? kTrayTooltip : kTrayStatusPrefix + status);
 }
 
 void QtDesktop::ShowTrayMessage(const QString& title, const QString& text) {
-  if (tray_) tray_->showMessage(title, text, QSystemTrayIcon::Information);
+  if (tray_ && HasTray()) {
+    tray_->showMessage(title, text, QSystemTrayIcon::Information);
+  } else {
+    SendDesktopNotification(title, text);
+  }
 }
 
 void QtDesktop::SetTaskbarCaption(QWidget* window, const QString& caption) {

@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 
+class QMenu;
 class QWidget;
 
 namespace zolvue::platform {
@@ -33,7 +34,8 @@ class QtDesktop final : public Desktop {
   QtDesktop(const QtDesktop&) = delete;
   QtDesktop& operator=(const QtDesktop&) = delete;
 
-  void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent) override;
+  void AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu menu) override;
+  bool HasTray() const override;
   void ShowTrayStatus(const QString& status) override;
   void ShowTrayMessage(const QString& title, const QString& text) override;
   void SetTaskbarCaption(QWidget* window, const QString& caption) override;
@@ -56,6 +58,7 @@ class QtDesktop final : public Desktop {
   QUrl siteRoot_;
   bool trayAdded_ = false;
   QPointer<QSystemTrayIcon> tray_;
+  std::unique_ptr<QMenu> trayMenu_;
   std::unique_ptr<SkinDrag> drag_;
 };
 

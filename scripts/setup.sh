@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libgtest-dev
   fonts-noto-cjk qt6-translations-l10n
   xvfb xauth xdotool trayer openbox x11-utils wmctrl
-  dbus dbus-bin at-spi2-core python3-pyatspi
+  dbus dbus-bin dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi
   ffmpeg
   desktop-file-utils appstream
   clang libclang-rt-14-dev

@@ -148,7 +148,14 @@ void Form1::Load() {
   desktop_.SetTaskbarCaption(this, kCaption);
   // The first run explains the one thing the site cannot: how to watch full screen.
   if (core::EnsureTipFile(flow_.TipDirectory())) desktop_.ShowNote(nullptr, kUsageTip);
-  desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); });
+  // The skinned tray menu's entries, for a tray that shows only the icon's own menu; 取消 is the
+  // host's own way out of its menu.
+  platform::Desktop::TrayMenu menu{
+      {QStringLiteral(u"主页"), [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); }},
+      {QStringLiteral(u"还原"), [this] { flow_.MenuRestore(); }},
+      {QStringLiteral(u"关闭"), [this] { flow_.QuitNow(); }},
+  };
+  desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); }, std::move(menu));
 }
 
 platform::Browser& Form1::Page() const { return skin_.BrowserControl("WebBrowser1"); }
@@ -191,7 +198,15 @@ void Form1::LeaveCompactMode() {
 
 void Form1::DragMove() { desktop_.DragMove(this); }
 
-void Form1::MinimizeToTray() { flow_.MinimizeToTray(); }
+// Without a notification area nothing could bring a hidden window back, and the tip would point
+// at an icon that is not there: the window is minimised instead, staying in the taskbar.
+void Form1::MinimizeToTray() {
+  if (desktop_.HasTray()) {
+    flow_.MinimizeToTray();
+  } else {
+    showMinimized();
+  }
+}
 
 void Form1::ConfirmExit() {
   if (desktop_.AskYesNo(this, kExitQuestion)) flow_.QuitNow();

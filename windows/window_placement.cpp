@@ -25,6 +25,8 @@ void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const
 }
 
 void ShowAndActivate(QWidget& window) {
+  // A window minimised for want of a tray comes back the same way as one hidden in it.
+  if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.show();
   window.raise();
   window.activateWindow();

@@ -560,8 +560,8 @@ const QString kTooltip = QStringLiteral(u"Zolvue-千万高清大片任您点");
 TEST(TrayIcon, IsAddedOnceWithTheIconAndTooltip) {
   QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
   QWidget main;
-  desktop.AddTrayIcon(&main, [](float) {});
-  desktop.AddTrayIcon(&main, [](float) {});
+  desktop.AddTrayIcon(&main, [](float) {}, {});
+  desktop.AddTrayIcon(&main, [](float) {}, {});
   const QList<QSystemTrayIcon*> icons = main.findChildren<QSystemTrayIcon*>();
   ASSERT_EQ(icons.size(), 1);
   EXPECT_EQ(icons.front()->toolTip(), kTooltip);
@@ -574,8 +574,8 @@ TEST(TrayIcon, ActivationsBecomeFormMouseMoves) {
   QWidget main;
   std::vector<float> events;
   std::vector<float> lateEvents;
-  desktop.AddTrayIcon(&main, [&](float x) { events.push_back(x); });
-  desktop.AddTrayIcon(&main, [&](float x) { lateEvents.push_back(x); });
+  desktop.AddTrayIcon(&main, [&](float x) { events.push_back(x); }, {});
+  desktop.AddTrayIcon(&main, [&](float x) { lateEvents.push_back(x); }, {});
   QSystemTrayIcon* icon = main.findChild<QSystemTrayIcon*>();
   ASSERT_NE(icon, nullptr);
 
@@ -860,8 +860,8 @@ TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
   std::vector<float> events;
   std::vector<float> lateEvents;
 
-  desktop.AddTrayIcon(&main, [&](float x) { events.push_back(x); });
-  desktop.AddTrayIcon(&main, [&](float x) { lateEvents.push_back(x); });
+  desktop.AddTrayIcon(&main, [&](float x) { events.push_back(x); }, {});
+  desktop.AddTrayIcon(&main, [&](float x) { lateEvents.push_back(x); }, {});
 
   const QList<QSystemTrayIcon*> icons = main.findChildren<QSystemTrayIcon*>();
   ASSERT_EQ(icons.size(), 1);

@@ -5,9 +5,10 @@
 
 namespace zolvue::testing_support {
 
-void RecordingDesktop::AddTrayIcon(QWidget*, FormMouseMove onEvent) {
+void RecordingDesktop::AddTrayIcon(QWidget*, FormMouseMove onEvent, TrayMenu menu) {
   calls.append(QStringLiteral("AddTrayIcon"));
   tray = std::move(onEvent);
+  trayMenu = std::move(menu);
 }
 
 bool RecordingDesktop::AskYesNo(QWidget*, const QString& text) {

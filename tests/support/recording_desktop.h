@@ -11,7 +11,8 @@ class RecordingDesktop : public platform::Desktop {
  public:
   explicit RecordingDesktop(std::filesystem::path appDir = {}) : appDir_(std::move(appDir)) {}
 
-  void AddTrayIcon(QWidget*, FormMouseMove onEvent) override;
+  void AddTrayIcon(QWidget*, FormMouseMove onEvent, TrayMenu menu) override;
+  bool HasTray() const override { return hasTray; }
   void ShowTrayStatus(const QString& status) override { calls.append(QStringLiteral("TrayStatus ") + status); }
   void ShowTrayMessage(const QString& title, const QString& text) override {
     calls.append(QStringLiteral("TrayMessage ") + title + QStringLiteral(": ") + text);
@@ -40,6 +41,8 @@ class RecordingDesktop : public platform::Desktop {
   bool answerYes = true;
   core::ScreenSize screen{15360, 11520};
   FormMouseMove tray;
+  TrayMenu trayMenu;  // the icon's own menu, as added
+  bool hasTray = true;
   std::function<void()> whileNoteShows;  // runs while a note box would be up
 
  private:

@@ -40,7 +40,8 @@ class TestDesktop : public platform::Desktop {
  public:
   explicit TestDesktop(std::filesystem::path appDir) : appDir_(std::move(appDir)) {}
 
-  void AddTrayIcon(QWidget*, FormMouseMove) override {}
+  void AddTrayIcon(QWidget*, FormMouseMove, TrayMenu) override {}
+  bool HasTray() const override { return true; }
   void ShowTrayStatus(const QString&) override {}
   void ShowTrayMessage(const QString&, const QString&) override {}
   void SetTaskbarCaption(QWidget* window, const QString& caption) override { real_.SetTaskbarCaption(window, caption); }

@@ -1,0 +1,293 @@
+// The real desktop services on desktops other than an X11 one with an XEmbed tray: without any
+// tray, with one that appears later, and with a StatusNotifierItem host. Each test process has
+// its own X server with openbox and its own session bus, with stand-ins for the desktop's
+// notification service and tray host; the window manager's own view is the witness of where
+// the main window went.
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStyleHints>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/page_table.h"
+#include "platform/qt_desktop.h"
+#include "tests/support/fake_browser.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/session_bus.h"
+#include "tests/support/wait.h"
+#include "tests/support/x_session.h"
+#include "windows/program.h"
+
+namespace zolvue::windows {
+namespace {
+
+using testing_support::DesktopStandIn;
+using testing_support::RunTool;
+using testing_support::WaitUntil;
+
+const QString kRoot = QStringLiteral("http://service.test");
+
+// The real desktop with a private application directory; what would leave the test (the user's
+// browser, the end of the process) is only recorded.
+class BusDesktop : public platform::Desktop {
+ public:
+  explicit BusDesktop(std::filesystem::path appDir) : appDir_(std::move(appDir)) {}
+
+  void AddTrayIcon(QWidget* main, FormMouseMove onEvent, TrayMenu menu) override {
+    real_.AddTrayIcon(main, std::move(onEvent), std::move(menu));
+  }
+  bool HasTray() const override { return real_.HasTray(); }
+  void ShowTrayStatus(const QString& status) override { real_.ShowTrayStatus(status); }
+  void ShowTrayMessage(const QString& title, const QString& text) override { real_.ShowTrayMessage(title, text); }
+  void SetTaskbarCaption(QWidget* window, const QString& caption) override { real_.SetTaskbarCaption(window, caption); }
+  void DragMove(QWidget* window) override { real_.DragMove(window); }
+  void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
+  void ShowNote(QWidget*, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }
+  bool AskYesNo(QWidget*, const QString&) override { return false; }
+  core::ScreenSize ScreenSizeTwips() const override { return real_.ScreenSizeTwips(); }
+  std::filesystem::path ApplicationDirectory() const override { return appDir_; }
+  std::filesystem::path UserDataDirectory() const override { return appDir_ / "user"; }
+  void QuitNow() override { calls.append(QStringLiteral("QuitNow")); }
+
+  QStringList calls;
+
+ private:
+  platform::QtDesktop real_{kRoot};
+  std::filesystem::path appDir_;
+};
+
+QString Tool(const std::vector<std::string>& argv) { return QString::fromStdString(RunTool(argv).value_or("")); }
+
+std::string Hex(WId id) { return QStringLiteral("0x%1").arg(id, 0, 16).toStdString(); }
+
+// What openbox says of a window: listed among its clients (a taskbar shows those), iconic.
+bool Listed(WId id) {
+  const QString list = Tool({"xprop", "-root", "_NET_CLIENT_LIST"}).section(u'#', 1);
+  for (const QString& entry : list.split(u','))
+    if (entry.trimmed() == QString::fromStdString(Hex(id))) return true;
+  return false;
+}
+QString WmState(WId id) { return Tool({"xprop", "-id", Hex(id), "WM_STATE"}); }
+bool Hidden(WId id) { return Tool({"xprop", "-id", Hex(id), "_NET_WM_STATE"}).contains(QStringLiteral("_NET_WM_STATE_HIDDEN")); }
+
+// Runs desktop_standins.py as a client while the event loop goes on, since the program itself
+// answers its calls. Its output, or nullopt when it failed.
+std::optional<QByteArray> StandInClient(const QStringList& arguments) {
+  QProcess client;
+  client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  client.start(QStringLiteral("/usr/bin/python3"), QStringList{QString::fromStdString(testing_support::DesktopStandInsScript())} + arguments);
+  if (!client.waitForStarted(10000)) return std::nullopt;
+  if (!WaitUntil([&] { return client.state() == QProcess::NotRunning; }, 20000)) return std::nullopt;
+  if (client.exitStatus() != QProcess::NormalExit || client.exitCode() != 0) return std::nullopt;
+  return client.readAllStandardOutput();
+}
+
+class OnADesktop : public testing::Test {
+ protected:
+  void OpenMainWindow() {
+    QFile tip(appDir.filePath(QStringLiteral("data.dat")));
+    ASSERT_TRUE(tip.open(QIODevice::WriteOnly));
+    tip.write("off\r\n");
+    tip.close();
+    program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{});
+    program->Start();
+    program->Flow().OpenMain();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    ASSERT_TRUE(WaitUntil([&] { return Listed(Main().winId()); }, 10000));
+  }
+
+  Form1& Main() { return program->Main(); }
+  QByteArray TipFile() {
+    QFile tip(appDir.filePath(QStringLiteral("data.dat")));
+    return tip.open(QIODevice::ReadOnly) ? tip.readAll() : QByteArray("(missing)");
+  }
+
+  // Points at the title bar's minimise-to-tray button with the real pointer and clicks it once
+  // it lights up.
+  void ClickMinimiseToTray() {
+    // Past the double-click time, so a click soon after the last is not taken as its second.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    const QPoint local = Main().Controls().PixelRect("Image14").center();
+    const QPoint at = Main().mapToGlobal(local);
+    // From elsewhere on the title bar first, which puts out a highlight left from an earlier click.
+    const QPoint away = Main().mapToGlobal(QPoint(600, 10));
+    const bool out = WaitUntil(
+        [&] {
+          RunTool({"xdotool", "mousemove", std::to_string(away.x()), std::to_string(away.y() + 1)});
+          RunTool({"xdotool", "mousemove", std::to_string(away.x()), std::to_string(away.y())});
+          return WaitUntil([&] { return Main().Controls().ControlAt(local) == "Image14"; }, 500);
+        },
+        10000);
+    ASSERT_TRUE(out) << "the button stayed lit";
+    const bool lit = WaitUntil(
+        [&] {
+          RunTool({"xdotool", "mousemove", std::to_string(at.x() + 1), std::to_string(at.y())});
+          RunTool({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+          return WaitUntil([&] { return Main().Controls().ControlAt(local) == "Image4"; }, 500);
+        },
+        10000);
+    ASSERT_TRUE(lit) << "the button never lit up";
+    ASSERT_TRUE(RunTool({"xdotool", "click", "1"}));
+  }
+
+  QTemporaryDir appDir;
+  BusDesktop desktop{appDir.path().toStdString()};
+  testing_support::FakeBrowserFactory browsers;
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(OnADesktop, WithoutATrayMinimiseToTrayMinimisesAndTheTaskbarBringsTheWindowBack) {
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  ASSERT_FALSE(desktop.HasTray());
+  const WId id = Main().winId();
+  ClickMinimiseToTray();
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Iconic")) && Hidden(id); }, 10000)) << WmState(id).toStdString();
+  EXPECT_TRUE(Listed(id)) << "the window left the window manager's list: no taskbar can bring it back";
+  EXPECT_FALSE(program->Flow().IsVisible(core::Form::TrayTip)) << "the tip points at a tray that is not there";
+  EXPECT_EQ(TipFile(), "off\r\n");
+
+  // A taskbar asks for the window as wmctrl does, with _NET_ACTIVE_WINDOW.
+  ASSERT_TRUE(RunTool({"wmctrl", "-i", "-a", Hex(id)}));
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Normal")) && !Hidden(id); }, 10000)) << WmState(id).toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return Main().isVisible() && !Main().isMinimized(); }, 5000));
+
+  // Minimised again, it also comes back when the program is started a second time.
+  ClickMinimiseToTray();
+  ASSERT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Iconic")); }, 10000));
+  program->BringForward();
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Normal")) && !Main().isMinimized(); }, 10000));
+}
+
+TEST_F(OnADesktop, WithoutATrayMessagesGoToTheDesktopsNotifications) {
+  auto notifications = DesktopStandIn::Start("notifications");
+  ASSERT_TRUE(notifications);
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  desktop.ShowTrayMessage(QStringLiteral(u"下载完成"), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
+  ASSERT_TRUE(WaitUntil([&] { return !notifications->Records().empty(); }, 10000)) << "no Notify reached the service";
+  testing_support::Settle(200);
+  const auto records = notifications->Records();
+  ASSERT_EQ(records.size(), 1u);
+  const QJsonObject notify = QJsonDocument::fromJson(QByteArray::fromStdString(records.front())).object();
+  EXPECT_EQ(notify.value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
+  EXPECT_EQ(notify.value(QStringLiteral("icon")).toString(), QStringLiteral("zolvue"));
+  EXPECT_EQ(notify.value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
+  EXPECT_EQ(notify.value(QStringLiteral("body")).toString(), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
+  EXPECT_EQ(notify.value(QStringLiteral("replaces")).toInt(), 0);
+}
+
+TEST_F(OnADesktop, ATrayThatAppearsLaterTakesTheIconAndMinimiseGoesThereAgain) {
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  ASSERT_FALSE(desktop.HasTray());
+  auto trayer = testing_support::ChildProcess::Start(
+      {.argv = {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel",
+                "--width", "96"}});
+  ASSERT_TRUE(trayer);
+  ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 20000)) << "trayer never took the notification area";
+
+  // The icon goes into the tray by itself, without a context menu of its own over the form's.
+  QSystemTrayIcon* icon = Main().findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->contextMenu(), nullptr);
+  const auto embedded = [&] {
+    const QString trayers = Tool({"xdotool", "search", "--class", "trayer"});
+    for (const QString& tray : trayers.split(u'\n', Qt::SkipEmptyParts)) {
+      const QString tree = Tool({"xwininfo", "-tree", "-id", tray.trimmed().toStdString()});
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != &Main() && widget->testAttribute(Qt::WA_WState_Created) && tree.contains(QString::fromStdString(Hex(widget->winId())) + u' '))
+          return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(WaitUntil(embedded, 20000)) << "the icon never appeared in the tray";
+
+  const WId id = Main().winId();
+  ClickMinimiseToTray();
+  EXPECT_TRUE(WaitUntil([&] { return !Listed(id); }, 10000)) << "the window stayed in the taskbar";
+  EXPECT_TRUE(WaitUntil([&] { return program->Flow().IsVisible(core::Form::TrayTip); }, 5000));
+}
+
+TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries) {
+  auto watcher = DesktopStandIn::Start("watcher");
+  ASSERT_TRUE(watcher);
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
+  const QString item =
+      QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  ASSERT_FALSE(item.isEmpty());
+  EXPECT_TRUE(desktop.HasTray());
+
+  const auto menu = StandInClient({QStringLiteral("menu"), item});
+  ASSERT_TRUE(menu);
+  const QJsonObject layout = QJsonDocument::fromJson(*menu).object();
+  EXPECT_NE(layout.value(QStringLiteral("path")).toString(), QStringLiteral("/NO_DBUSMENU"));
+  QStringList labels;
+  QMap<QString, int> ids;
+  for (const QJsonValue entry : layout.value(QStringLiteral("entries")).toArray()) {
+    labels << entry[QStringLiteral("label")].toString();
+    ids[labels.back()] = entry[QStringLiteral("id")].toInt();
+  }
+  ASSERT_EQ(labels, (QStringList{QStringLiteral(u"主页"), QStringLiteral(u"还原"), QStringLiteral(u"关闭")}));
+
+  // Activate restores, as before.
+  const WId id = Main().winId();
+  ClickMinimiseToTray();
+  ASSERT_TRUE(WaitUntil([&] { return !Main().isVisible(); }, 10000));
+  program->Flow().DismissTip();
+  ASSERT_TRUE(StandInClient({QStringLiteral("call"), item, QStringLiteral("Activate")}));
+  EXPECT_TRUE(WaitUntil([&] { return Main().isVisible() && Listed(id); }, 10000));
+
+  // ContextMenu opens the skinned menu, as before.
+  ASSERT_TRUE(StandInClient({QStringLiteral("call"), item, QStringLiteral("ContextMenu")}));
+  EXPECT_TRUE(WaitUntil([&] { return program->Flow().IsVisible(core::Form::TrayMenu); }, 10000));
+  program->Flow().MenuCancel();
+
+  // Each entry of the exported menu does what its skinned twin does.
+  ClickMinimiseToTray();
+  ASSERT_TRUE(WaitUntil([&] { return !Main().isVisible(); }, 10000));
+  ASSERT_TRUE(StandInClient({QStringLiteral("click"), item, QString::number(ids[QStringLiteral(u"还原")])}));
+  EXPECT_TRUE(WaitUntil([&] { return Main().isVisible(); }, 10000));
+  ASSERT_TRUE(StandInClient({QStringLiteral("click"), item, QString::number(ids[QStringLiteral(u"主页")])}));
+  EXPECT_TRUE(WaitUntil([&] { return !desktop.calls.filter(QStringLiteral("Launch ")).isEmpty(); }, 10000));
+  EXPECT_EQ(desktop.calls.filter(QStringLiteral("Launch ")),
+            QStringList{QStringLiteral("Launch ") + QString::fromStdString(program->Pages().HomePage())});
+  ASSERT_TRUE(StandInClient({QStringLiteral("click"), item, QString::number(ids[QStringLiteral(u"关闭")])}));
+  EXPECT_TRUE(WaitUntil([&] { return desktop.calls.contains(QStringLiteral("QuitNow")); }, 10000));
+}
+
+}  // namespace
+}  // namespace zolvue::windows
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (ctest's discovery) needs no display.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+
+  auto session = zolvue::testing_support::XSession::Start({.windowManager = true});
+  if (!session) return 1;
+  auto bus = zolvue::testing_support::SessionBus::Start();
+  if (!bus) return 1;
+  setenv("DISPLAY", session->Display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", bus->Address().c_str(), 1);
+  QTemporaryDir home;
+  const QByteArray base = home.path().toLocal8Bit();
+  setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
+  setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
