@@ -9,10 +9,21 @@ QRect ToPixels(const core::Rect& twips) {
                core::TwipsToPixels(twips.height));
 }
 
+namespace {
+
+// The skin's windows have one size each: fixed, a tiling compositor floats them at that size
+// instead of stretching them over the screen with their picture in a corner.
+void Place(QWidget& window, const QRect& place) {
+  window.setFixedSize(place.size());
+  window.move(place.topLeft());
+}
+
+}  // namespace
+
 void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen) {
   core::Rect rect{0, 0, widthTwips, heightTwips};
   core::CenterOnScreen(rect, screen);
-  window.setGeometry(ToPixels(rect));
+  Place(window, ToPixels(rect));
 }
 
 void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const QWidget& owner) {
@@ -21,7 +32,7 @@ void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const
   core::CenterOnScreen(rect, {outer.width() * core::kTwipsPerPixel, outer.height() * core::kTwipsPerPixel});
   rect.left += outer.left() * core::kTwipsPerPixel;
   rect.top += outer.top() * core::kTwipsPerPixel;
-  window.setGeometry(ToPixels(rect));
+  Place(window, ToPixels(rect));
 }
 
 void ShowAndActivate(QWidget& window) {
