@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
   }
 
   // The engine is made first so that it is destroyed last, after every page of every window.
-  zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), argv);
+  zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data());
   zolvue::platform::QtDesktop desktop(QString::fromStdString(*root));
   // What a page offers for download is kept in the user's download folder, never opened.
   zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());

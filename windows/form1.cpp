@@ -204,7 +204,7 @@ void Form1::MinimizeToTray() {
   if (desktop_.HasTray()) {
     flow_.MinimizeToTray();
   } else {
-    showMinimized();
+    Minimize(*this);
   }
 }
 

@@ -43,4 +43,11 @@ void ShowAndActivate(QWidget& window) {
   window.activateWindow();
 }
 
+// Qt can miss the window manager restoring a window from the taskbar and go on taking it for
+// minimised, and then asks nothing of the window manager; it is told the window is back first.
+void Minimize(QWidget& window) {
+  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+  window.showMinimized();
+}
+
 }  // namespace zolvue::windows

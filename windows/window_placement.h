@@ -20,4 +20,7 @@ void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const
 // Makes a window visible, in front and active.
 void ShowAndActivate(QWidget& window);
 
+// Minimises a window, however it was last restored.
+void Minimize(QWidget& window);
+
 }  // namespace zolvue::windows
