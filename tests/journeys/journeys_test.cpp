@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -47,6 +48,35 @@ constexpr int kSplashWidth = 400, kSplashHeight = 160;
 constexpr int kTipWidth = 300, kTipHeight = 120;
 constexpr int kMenuWidth = 75, kMenuHeight = 182;
 constexpr int kAboutWidth = 399, kAboutHeight = 159;
+
+// A service of the test's own on loopback: its version page says the program is current, and
+// `pages` adds what else it serves. It serves until destroyed.
+class OwnService {
+ public:
+  explicit OwnService(const std::function<void(httplib::Server&)>& pages) {
+    server_.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+    });
+    pages(server_);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ > 0) serving_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~OwnService() {
+    if (!serving_.joinable()) return;
+    server_.stop();
+    serving_.join();
+  }
+  OwnService(const OwnService&) = delete;
+  OwnService& operator=(const OwnService&) = delete;
+
+  bool Serving() const { return port_ > 0; }
+  std::string Root() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread serving_;
+};
 
 // A control's place in its window's pixels, from its place in twips in the layout tables.
 constexpr Rect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
@@ -556,27 +586,15 @@ TEST_F(Journey, ExitAsksFirstAndNoKeepsEverything) {
 // A page that raises dialogs without end keeps nothing from the title bar's exit: the exit
 // question comes over the page's dialog, and yes ends the program without waiting for the page.
 TEST_F(Journey, ExitWorksWhileAPageRaisesDialogsWithoutEnd) {
-  httplib::Server service;
-  service.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  const OwnService service([](httplib::Server& pages) {
+    pages.Get(R"(/.*\.html)", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><body><script>setTimeout(() => { for (;;) alert('again'); }, 300);</script></body></html>", "text/html");
+    });
   });
-  service.Get(R"(/.*\.html)", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><body><script>setTimeout(() => { for (;;) alert('again'); }, 300);</script></body></html>", "text/html");
-  });
-  const int port = service.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { service.listen_after_bind(); });
-  struct StopService {
-    httplib::Server& service;
-    std::thread& serving;
-    ~StopService() {
-      service.stop();
-      serving.join();
-    }
-  } stop{service, serving};
+  ASSERT_TRUE(service.Serving());
 
   WriteTipFile("on\r\n");
-  ASSERT_NO_FATAL_FAILURE(StartProgram("http://127.0.0.1:" + std::to_string(port)));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(service.Root()));
   const auto main = WaitForWindow(kMainWidth, kMainHeight);
   ASSERT_TRUE(main);
   const auto pageDialog = WaitForDialog();
@@ -806,29 +824,17 @@ TEST_F(Journey, AFileAPageOffersIsSavedInTheDesktopsDownloadFolderAndTheTraySays
   // opens is a download.
   const std::string offered = "左悦 lobby.txt";
   const std::string contents = "kept, never opened\n";
-  httplib::Server service;
-  service.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  const OwnService service([&](httplib::Server& pages) {
+    pages.Get("/zvtj.html", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html><body></body></html>", "text/html"); });
+    pages.Get("/zvrom/zvplay.html", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Disposition", "attachment; filename*=UTF-8''%E5%B7%A6%E6%82%A6%20lobby.txt");
+      res.set_content(contents, "text/plain");
+    });
   });
-  service.Get("/zvtj.html", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html><body></body></html>", "text/html"); });
-  service.Get("/zvrom/zvplay.html", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Disposition", "attachment; filename*=UTF-8''%E5%B7%A6%E6%82%A6%20lobby.txt");
-    res.set_content(contents, "text/plain");
-  });
-  const int port = service.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  std::thread serving([&] { service.listen_after_bind(); });
-  struct StopService {
-    httplib::Server& service;
-    std::thread& serving;
-    ~StopService() {
-      service.stop();
-      serving.join();
-    }
-  } stop{service, serving};
+  ASSERT_TRUE(service.Serving());
 
   WriteTipFile("on\r\n");
-  ASSERT_NO_FATAL_FAILURE(StartProgram("http://127.0.0.1:" + std::to_string(port)));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(service.Root()));
   ASSERT_TRUE(WaitForWindow(kMainWidth, kMainHeight));
   const auto icon = WaitForTrayIcon();
   ASSERT_TRUE(icon);
