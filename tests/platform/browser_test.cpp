@@ -14,6 +14,7 @@
 #include "platform/web_engine.h"
 #include "platform/web_engine_browser.h"
 #include "platform/web_page.h"
+#include "tests/support/browser_window.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
@@ -30,34 +31,17 @@ using testing_support::RunScript;
 using testing_support::Settle;
 using testing_support::WaitUntil;
 
-class BrowserTest : public testing::Test {
+class BrowserTest : public testing::Test, protected testing_support::BrowserWindow {
  protected:
   static void SetUpTestSuite() { engine = new WebEngine(QStringLiteral("browser-test")); }
   static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
 
-  void SetUp() override {
-    window.resize(1000, 700);
-    browser = std::make_unique<WebEngineBrowser>(*engine, &window);
-    browser->View()->setGeometry(0, 0, 1000, 700);
-    window.show();
-  }
-  void TearDown() override {
-    for (auto* popup : engine->Popups()) delete popup;
-    browser.reset();
-  }
+  BrowserTest() : BrowserWindow(*engine) {}
 
-  // Navigates and waits for the document to complete.
-  bool Load(const QString& address) {
-    QSignalSpy complete(browser.get(), &Browser::DocumentComplete);
-    browser->Navigate(address);
-    return WaitUntil([&] { return complete.count() > 0; });
-  }
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
 
   static WebEngine* engine;
   DemoServer server;
-  QWidget window;
-  std::unique_ptr<WebEngineBrowser> browser;
 };
 
 WebEngine* BrowserTest::engine = nullptr;

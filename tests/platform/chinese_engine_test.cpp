@@ -25,6 +25,7 @@
 #include "platform/web_engine_browser.h"
 #include "platform/unreachable_page.h"
 #include "platform/web_page.h"
+#include "tests/support/browser_window.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"
@@ -39,31 +40,18 @@ using testing_support::RunScript;
 using testing_support::WaitUntil;
 
 // Run under a system locale that is not Chinese (see CMakeLists.txt): the program speaks Chinese anyway.
-class ChineseEngineTest : public testing::Test {
+class ChineseEngineTest : public testing::Test, protected testing_support::BrowserWindow {
  protected:
   static void SetUpTestSuite() { engine = new WebEngine(QStringLiteral("chinese-test")); }
   static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
 
-  void SetUp() override {
+  ChineseEngineTest() : BrowserWindow(*engine) {
     server.Site().set_request_log([this](const std::string& line) {
       std::lock_guard lock(logMutex);
       requests.push_back(line);
     });
-    window.resize(1000, 700);
-    browser = std::make_unique<WebEngineBrowser>(*engine, &window);
-    browser->View()->setGeometry(0, 0, 1000, 700);
-    window.show();
-  }
-  void TearDown() override {
-    for (auto* popup : engine->Popups()) delete popup;
-    browser.reset();
   }
 
-  bool Load(const QString& address) {
-    QSignalSpy complete(browser.get(), &Browser::DocumentComplete);
-    browser->Navigate(address);
-    return WaitUntil([&] { return complete.count() > 0; });
-  }
   QWebEnginePage& Page() { return *browser->Page(); }
   UnreachablePage& Unreachable() { return *browser->View()->findChild<UnreachablePage*>(); }
 
@@ -76,8 +64,6 @@ class ChineseEngineTest : public testing::Test {
   DemoServer server;
   std::mutex logMutex;
   std::vector<std::string> requests;
-  QWidget window;
-  std::unique_ptr<WebEngineBrowser> browser;
 };
 
 WebEngine* ChineseEngineTest::engine = nullptr;
