@@ -5,8 +5,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <string>
 #include <utility>
 
+#include "core/engine_switches.h"
 #include "platform/graphics.h"
 #include "platform/language.h"
 #include "platform/popup_place.h"
@@ -33,7 +35,9 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   SpeakChinese();
   const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
   const QByteArray before = qgetenv(kEngineSwitches);
-  qputenv(kEngineSwitches, (before + " --process-per-site --lang=" + kEngineLanguage + " --disable-features=HardwareMediaKeyHandling").trimmed());
+  const std::string switches =
+      core::WithFeatureDisabled((before + " --process-per-site --lang=" + kEngineLanguage).trimmed().toStdString(), "HardwareMediaKeyHandling");
+  qputenv(kEngineSwitches, QByteArray::fromStdString(switches));
   QByteArray name = QCoreApplication::applicationName().toUtf8();
   char* const path = arguments ? std::exchange(arguments[0], name.data()) : nullptr;
   auto* profile = new QWebEngineProfile(storageName);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zolvue::core {
+
+// The engine's switches as the user gave them (space-separated, as in QTWEBENGINE_CHROMIUM_FLAGS)
+// with `feature` added to those it turns off. The engine honours only one --disable-features
+// switch, so a list the user already gave is extended rather than given a second switch that
+// would replace it.
+std::string WithFeatureDisabled(std::string_view switches, std::string_view feature);
+
+}  // namespace zolvue::core

@@ -1,0 +1,27 @@
+#include "core/engine_switches.h"
+
+#include <gtest/gtest.h>
+
+namespace zolvue::core {
+namespace {
+
+TEST(EngineSwitches, AFeatureIsTurnedOffBesideWhatTheUserTurnedOff) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "--disable-features=Media"},
+      {"--process-per-site", "--process-per-site --disable-features=Media"},
+      {"--disable-features=Foo", "--disable-features=Foo,Media"},
+      {"--a --disable-features=Foo,Bar --b", "--a --disable-features=Foo,Bar,Media --b"},
+      {"--disable-features=", "--disable-features=Media"},
+      // Only the switch itself counts, not one whose name merely begins the same way.
+      {"--disable-features-x=Foo", "--disable-features-x=Foo --disable-features=Media"},
+      {"  --enable-features=Foo  ", "  --enable-features=Foo  --disable-features=Media"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithFeatureDisabled(c.given, "Media"), c.expected) << '"' << c.given << '"';
+}
+
+}  // namespace
+}  // namespace zolvue::core
