@@ -28,6 +28,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_session.h"
+#include "tests/support/private_folders.h"
 
 namespace zolvue::platform {
 namespace {
@@ -305,10 +306,7 @@ int main(int argc, char** argv) {
   setenv("DISPLAY", session->Display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   QTemporaryDir home;
-  const QByteArray base = home.path().toLocal8Bit();
-  setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-  setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-  setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+  zolvue::testing_support::UsePrivateFolders(home);
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);

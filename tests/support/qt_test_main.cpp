@@ -9,15 +9,14 @@
 
 #include <cstdlib>
 
+#include "tests/support/private_folders.h"
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
 
   QTemporaryDir home;
   if (!std::getenv("ZOLVUE_TEST_KEEP_XDG")) {
-    const QByteArray base = home.path().toLocal8Bit();
-    setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-    setenv("XDG_CACHE_HOME", (base + "/cache").constData(), 1);
-    setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+    zolvue::testing_support::UsePrivateFolders(home);
   }
   if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
   if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);

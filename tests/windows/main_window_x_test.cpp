@@ -26,6 +26,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_session.h"
+#include "tests/support/private_folders.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -278,9 +279,7 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   if (scale > 1) setenv("QT_SCALE_FACTOR", std::to_string(scale).c_str(), 1);
   QTemporaryDir home;
-  const QByteArray base = home.path().toLocal8Bit();
-  setenv("XDG_DATA_HOME", (base + "/data").constData(), 1);
-  setenv("XDG_CONFIG_HOME", (base + "/config").constData(), 1);
+  zolvue::testing_support::UsePrivateFolders(home);
 
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
