@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/unprivileged.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_session.h"
@@ -35,12 +36,6 @@ using testing_support::ToolsInstalled;
 using testing_support::WaitUntil;
 
 constexpr int kStartMs = 60000;
-constexpr uid_t kNobody = 65534;
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // One process as /proc shows it.
 struct Process {
@@ -133,7 +128,7 @@ TEST(Sandbox, ThePagesOfTheProgramRunInTheEnginesSandbox) {
   std::vector<std::string> asUser;
   if (root) {
     if (!ToolsInstalled({"setpriv"})) GTEST_SKIP() << "needs setpriv (util-linux) to run the program as an unprivileged user";
-    asUser = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups", "--"};
+    asUser = AsNobody();
   }
   if (!ToolsInstalled({"unshare"})) GTEST_SKIP() << "needs unshare (util-linux) to find out whether this machine allows the sandbox";
   if (ReadProcess(getpid())->status.count("Seccomp") == 0) GTEST_SKIP() << "this kernel has no seccomp, so the engine cannot sandbox its pages here";

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/unprivileged.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_session.h"
@@ -34,14 +35,8 @@ using testing_support::ToolsInstalled;
 using testing_support::WaitUntil;
 
 constexpr int kStartMs = 60000;
-constexpr uid_t kNobody = 65534;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class WaylandSession : public testing::Test {
  protected:
@@ -50,7 +45,7 @@ class WaylandSession : public testing::Test {
       GTEST_SKIP() << "needs sway, Xwayland, xprop and xdotool";
     if (getuid() == 0) {
       if (!ToolsInstalled({"setpriv"})) GTEST_SKIP() << "needs setpriv to run sway as an unprivileged user";
-      asUser_ = {"setpriv", "--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups", "--"};
+      asUser_ = AsNobody();
     }
     char pattern[] = "/tmp/zolvue-wayland-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
