@@ -60,6 +60,10 @@ class Program {
     std::unique_ptr<Window> window_;
   };
 
+  // A small window, owned by the main window.
+  template <typename Window>
+  std::unique_ptr<Window> OverMain(std::unique_ptr<Window> window);
+
   core::PageTable pages_;
   core::WindowFlow flow_;
   Later<Form1> main_;

@@ -21,7 +21,7 @@ SkinnedWindow::SkinnedWindow(Taskbar taskbar, ControlTable table, platform::Brow
 
 void SkinnedWindow::Show() {
   // A window manager drops the request while the window is hidden, so it is made at every show.
-  if (taskbar_ == Taskbar::Unlisted) platform::KeepOffTaskbar(*this);
+  if (taskbar_ == Taskbar::Unlisted) platform::KeepOffTaskbar(*this, owner_);
   ShowAndActivate(*this);
 }
 

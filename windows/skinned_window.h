@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "core/window_flow.h"
@@ -14,7 +15,7 @@ namespace zolvue::windows {
 
 // A window of the flow drawn by its skin: a frameless top-level widget holding the controls of
 // its layout table. Only the main window has a taskbar entry; the others are tool windows that
-// ask to be left off it.
+// ask to be left off it and belong with their owner, the main window, where they have one.
 class SkinnedWindow : public QWidget, public core::FlowWindow {
   Q_OBJECT
 
@@ -27,6 +28,9 @@ class SkinnedWindow : public QWidget, public core::FlowWindow {
 
   Skin& Controls() { return skin_; }
 
+  // The window this one opens over; it is not a Qt parent, so each window keeps its own life.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+
  protected:
   SkinnedWindow(Taskbar taskbar, ControlTable table, platform::BrowserFactory* browsers = nullptr);
 
@@ -34,6 +38,7 @@ class SkinnedWindow : public QWidget, public core::FlowWindow {
 
  private:
   Taskbar taskbar_;
+  QPointer<QWidget> owner_;
 };
 
 }  // namespace zolvue::windows

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/unprivileged.h"
+#include "tests/support/unprivileged.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_session.h"
