@@ -27,6 +27,7 @@
 #include "assets/pictures.h"
 #include "core/geometry.h"
 #include "platform/desktop_bus.h"
+#include "platform/status_notifier_item.h"
 #include "platform/web_address.h"
 #include "platform/window_move.h"
 
@@ -174,6 +175,10 @@ QtDesktop::~QtDesktop() {
 void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu menu) {
   if (trayAdded_) return;
   trayAdded_ = true;
+  // Qt makes a StatusNotifierItem of its icon only where a host is there now, and never looks
+  // again; without one, an item of our own waits for a host to come.
+  const bool hostNow = StatusNotifierHostRegistered();
+  if (!hostNow) laterHostItem_ = std::make_unique<StatusNotifierItem>(zolvue::assets::WindowIcon(), kTrayTooltip, onEvent, menu);
   tray_ = new QSystemTrayIcon(zolvue::assets::WindowIcon(), mainWindow);
   tray_->setToolTip(kTrayTooltip);
   // The main form reads tray events as mouse moves whose x coordinate, in twips, carries the
@@ -187,7 +192,7 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
   // The form shows its own menu on the right-button message. A StatusNotifierItem host may show
   // only the item's own menu, so there the entries are exported as well; an XEmbed tray icon
   // would pop a context menu up over the form's, so there is none.
-  if (StatusNotifierHostRegistered() && !menu.empty()) {
+  if (hostNow && !menu.empty()) {
     trayMenu_ = std::make_unique<QMenu>();
     for (TrayMenuEntry& entry : menu)
       QObject::connect(trayMenu_->addAction(entry.text), &QAction::triggered, tray_.data(), std::move(entry.action));
@@ -196,14 +201,19 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
   tray_->show();
 }
 
-bool QtDesktop::HasTray() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool QtDesktop::HasTray() const {
+  return QSystemTrayIcon::isSystemTrayAvailable() || (laterHostItem_ && laterHostItem_->IsRegistered());
+}
 
 void QtDesktop::ShowTrayStatus(const QString& status) {
-  if (tray_) tray_->setToolTip(status.isEmpty() ? kTrayTooltip : kTrayStatusPrefix + status);
+  const QString toolTip = status.isEmpty() ? kTrayTooltip : kTrayStatusPrefix + status;
+  if (tray_) tray_->setToolTip(toolTip);
+  if (laterHostItem_) laterHostItem_->SetToolTip(toolTip);
 }
 
 void QtDesktop::ShowTrayMessage(const QString& title, const QString& text) {
-  if (tray_ && HasTray()) {
+  // An item of our own has no balloons; its host's desktop shows notifications.
+  if (tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_->showMessage(title, text, QSystemTrayIcon::Information);
   } else {
     SendDesktopNotification(title, text);
@@ -267,6 +277,7 @@ std::filesystem::path QtDesktop::UserDataDirectory() const {
 void QtDesktop::QuitNow() {
   drag_->Stop();
   if (tray_) tray_->hide();
+  laterHostItem_.reset();
 
   // hide(), unlike close(), runs no window's close logic; the windows themselves stay alive for
   // main to destroy in order once exec returns.

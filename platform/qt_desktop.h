@@ -15,6 +15,8 @@ class QWidget;
 
 namespace zolvue::platform {
 
+class StatusNotifierItem;
+
 // The mouse message the main form expects for a tray activation (514 left release, 517 right
 // release, 515 double click, 520 middle release), or 0 for an activation it has no message for.
 int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason);
@@ -59,6 +61,8 @@ class QtDesktop final : public Desktop {
   bool trayAdded_ = false;
   QPointer<QSystemTrayIcon> tray_;
   std::unique_ptr<QMenu> trayMenu_;
+  // Stands ready for a tray host that comes after Qt made an icon of the other kind.
+  std::unique_ptr<StatusNotifierItem> laterHostItem_;
   std::unique_ptr<SkinDrag> drag_;
 };
 

@@ -220,6 +220,37 @@ TEST_F(OnADesktop, ATrayThatAppearsLaterTakesTheIconAndMinimiseGoesThereAgain) {
   EXPECT_TRUE(WaitUntil([&] { return program->Flow().IsVisible(core::Form::TrayTip); }, 5000));
 }
 
+// A panel with a StatusNotifierItem host that starts after the program (a login's autostart
+// racing the panel, or a panel restarted) still gets the item, its menu, and the window.
+TEST_F(OnADesktop, AStatusNotifierHostThatComesLaterTakesTheItem) {
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  ASSERT_FALSE(desktop.HasTray());
+  auto watcher = DesktopStandIn::Start("watcher");
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
+  const QString item =
+      QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000));
+
+  const auto menu = StandInClient({QStringLiteral("menu"), item});
+  ASSERT_TRUE(menu);
+  QStringList labels;
+  for (const QJsonValue entry : QJsonDocument::fromJson(*menu).object().value(QStringLiteral("entries")).toArray())
+    labels << entry[QStringLiteral("label")].toString();
+  EXPECT_EQ(labels, (QStringList{QStringLiteral(u"主页"), QStringLiteral(u"还原"), QStringLiteral(u"关闭")}));
+
+  // Minimise goes to the tray again, and Activate brings the window back from there.
+  const WId id = Main().winId();
+  ClickMinimiseToTray();
+  EXPECT_TRUE(WaitUntil([&] { return !Listed(id); }, 10000)) << "the window stayed in the taskbar";
+  EXPECT_TRUE(WaitUntil([&] { return program->Flow().IsVisible(core::Form::TrayTip); }, 5000));
+  program->Flow().DismissTip();
+  ASSERT_TRUE(StandInClient({QStringLiteral("call"), item, QStringLiteral("Activate")}));
+  EXPECT_TRUE(WaitUntil([&] { return Main().isVisible() && Listed(id); }, 10000));
+  ASSERT_TRUE(StandInClient({QStringLiteral("call"), item, QStringLiteral("ContextMenu")}));
+  EXPECT_TRUE(WaitUntil([&] { return program->Flow().IsVisible(core::Form::TrayMenu); }, 10000));
+}
+
 TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries) {
   auto watcher = DesktopStandIn::Start("watcher");
   ASSERT_TRUE(watcher);
