@@ -59,11 +59,13 @@ class WaylandSession : public testing::Test {
     sway_.reset();
   }
 
-  // Starts the program as a Wayland session starts it; `withX` leaves DISPLAY to it.
-  void StartProgram(const DemoServer& server, bool withX) {
+  // Starts the program as a Wayland session starts it; `withX` leaves DISPLAY to it, and a
+  // `platform` is the user's own QT_QPA_PLATFORM.
+  void StartProgram(const DemoServer& server, bool withX, const std::string& platform = {}) {
     const std::string home = (sway_->Folder() / "home").string();
     std::vector<std::string> argv = sway_->As({"env", "-u", "QT_QPA_PLATFORM", "-u", "DISPLAY", "-u", "QT_SCALE_FACTOR"});
     if (withX) argv.push_back("DISPLAY=" + sway_->Display());
+    if (!platform.empty()) argv.push_back("QT_QPA_PLATFORM=" + platform);
     argv.insert(argv.end(), {(sway_->Folder() / "app/zolvue").string(), "--site-root", server.Root().toStdString()});
     auto program = ChildProcess::Start({.argv = argv,
                                         .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
@@ -151,6 +153,24 @@ TEST_F(WaylandSession, WithoutAnXServerItRunsAsAWaylandClientAndShowsTheLobby) {
   if (main) {
     EXPECT_EQ(main->value(QStringLiteral("type")).toString(), QStringLiteral("floating_con"));
   }
+  EXPECT_TRUE(program_->Running());
+}
+
+// The user's own choice of Wayland stands, though an X server is there too.
+TEST_F(WaylandSession, TheUsersChoiceOfWaylandStandsBesideXWayland) {
+  DemoServer server;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(server, true, "wayland"));
+  ASSERT_TRUE(WaitUntil([&] { return LobbyLoaded(server); }, kStartMs)) << "the lobby never loaded:\n" << ProgramLog();
+  bool onWayland = false;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        for (const QJsonObject& window : SwayWindows())
+          onWayland = onWayland || (window.value(QStringLiteral("shell")).toString() == QStringLiteral("xdg_shell") &&
+                                    window.value(QStringLiteral("rect")).toObject().value(QStringLiteral("width")).toInt() == 1011);
+        return onWayland;
+      },
+      20000))
+      << "no Wayland window of the main window's width:\n" << ProgramLog();
   EXPECT_TRUE(program_->Running());
 }
 
