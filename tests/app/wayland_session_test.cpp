@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
+#include <QRegularExpression>
+#include <QSize>
 #include <QString>
 
 #include <filesystem>
@@ -87,9 +90,71 @@ class WaylandSession : public testing::Test {
 
   std::vector<QJsonObject> SwayWindows() const { return sway_->Windows(); }
 
+  // What each of the program's X windows asks of the window manager (its WM_NORMAL_HINTS).
+  struct Request {
+    std::string id;
+    QSize size;
+    QPoint place;
+  };
+  std::vector<Request> XRequests() const {
+    static const QRegularExpression size(QStringLiteral("user specified size: (\\d+) by (\\d+)"));
+    static const QRegularExpression place(QStringLiteral("user specified location: (-?\\d+), (-?\\d+)"));
+    std::vector<Request> requests;
+    const QStringList ids = QString::fromStdString(X({"xdotool", "search", "--all", "--name", "^Zolvue$"})).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString& id : ids) {
+      const QString hints = QString::fromStdString(X({"xprop", "-id", id.toStdString(), "WM_NORMAL_HINTS"}));
+      const auto s = size.match(hints);
+      const auto p = place.match(hints);
+      if (s.hasMatch() && p.hasMatch())
+        requests.push_back({id.toStdString(), QSize(s.captured(1).toInt(), s.captured(2).toInt()), QPoint(p.captured(1).toInt(), p.captured(2).toInt())});
+    }
+    return requests;
+  }
+  // The request of the window of the given size, once there is one.
+  std::optional<Request> XRequestOfSize(QSize wanted) const {
+    std::optional<Request> found;
+    WaitUntil(
+        [&] {
+          for (const Request& request : XRequests())
+            if (request.size == wanted) found = request;
+          return found.has_value();
+        },
+        20000);
+    return found;
+  }
+  static QPoint Centred(QSize size, QSize on) { return QPoint((on.width() - size.width()) / 2, (on.height() - size.height()) / 2); }
+  std::string Describe() const {
+    std::string all;
+    for (const Request& r : XRequests())
+      all += r.id + ": " + std::to_string(r.size.width()) + " x " + std::to_string(r.size.height()) + " at " + std::to_string(r.place.x()) +
+             ", " + std::to_string(r.place.y()) + "\n";
+    return all;
+  }
+
+  // Left clicks with XTest on sway's X server, after a move there, until `done` holds: the first
+  // can come before the window takes input.
+  bool ClickUntil(QPoint at, const std::function<bool()>& done) const {
+    return WaitUntil(
+        [&] {
+          RunTool(sway_->As({"env", "DISPLAY=" + sway_->Display(), "xdotool", "mousemove", std::to_string(at.x() + 1), std::to_string(at.y()),
+                             "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+          return WaitUntil(done, 3000);
+        },
+        20000);
+  }
+  std::optional<Request> Find(const std::function<bool(const Request&)>& wanted) const {
+    for (const Request& request : XRequests())
+      if (wanted(request)) return request;
+    return std::nullopt;
+  }
+
   std::optional<SwaySession> sway_;
   std::optional<ChildProcess> program_;
 };
+
+const QSize kMainSize(1011, 665);
+const QSize kSplashSize(400, 160);
+const QSize kAboutSize(399, 159);
 
 bool LobbyLoaded(DemoServer& server) { return server.Site().hits("/zvrom/zvplay.html") >= 1; }
 
@@ -100,30 +165,11 @@ TEST_F(WaylandSession, WithXWaylandTheSplashAndTheMainWindowAskForTheirPlacesThr
 
   // sway centres floating X windows itself, so the program's own request is the witness. The
   // splash, hidden once the main window opened, keeps the request it was shown with.
-  struct Centred {
-    const char* name;
-    int width;
-    int height;
-  };
-  for (const Centred window : {Centred{"main window", 1011, 665}, Centred{"splash", 400, 160}}) {
-    const std::string size = "user specified size: " + std::to_string(window.width) + " by " + std::to_string(window.height);
-    const std::string centred = "user specified location: " + std::to_string((kScreenWidth - window.width) / 2) + ", " +
-                                std::to_string((kScreenHeight - window.height) / 2);
-    std::string hints;
-    const bool placed = WaitUntil(
-        [&] {
-          hints.clear();
-          const QStringList ids =
-              QString::fromStdString(X({"xdotool", "search", "--all", "--name", "^Zolvue$"})).split(u'\n', Qt::SkipEmptyParts);
-          for (const QString& id : ids) {
-            const std::string one = X({"xprop", "-id", id.toStdString(), "WM_NORMAL_HINTS"});
-            hints += one;
-            if (one.find(size) != std::string::npos && one.find(centred) != std::string::npos) return true;
-          }
-          return false;
-        },
-        20000);
-    EXPECT_TRUE(placed) << "no " << window.name << " with " << size << " and " << centred << "; hints:\n" << hints;
+  const QSize screen(kScreenWidth, kScreenHeight);
+  for (const QSize size : {kMainSize, kSplashSize}) {
+    const auto request = XRequestOfSize(size);
+    ASSERT_TRUE(request) << "no X window asks for " << size.width() << " x " << size.height() << ":\n" << Describe();
+    EXPECT_EQ(request->place, Centred(size, screen)) << size.width() << " x " << size.height();
   }
   bool onX = false;
   for (const QJsonObject& window : SwayWindows())
@@ -172,6 +218,32 @@ TEST_F(WaylandSession, TheUsersChoiceOfWaylandStandsBesideXWayland) {
       20000))
       << "no Wayland window of the main window's width:\n" << ProgramLog();
   EXPECT_TRUE(program_->Running());
+}
+
+// XWayland passes XTest's pointer to the program's X windows, so the title bar can be clicked.
+TEST_F(WaylandSession, WithXWaylandAboutOpensOnTheMainWindowAndCompactModeReCentres) {
+  DemoServer server;
+  ASSERT_NO_FATAL_FAILURE(StartProgram(server, true));
+  ASSERT_TRUE(WaitUntil([&] { return LobbyLoaded(server); }, kStartMs)) << "the lobby never loaded:\n" << ProgramLog();
+  const auto main = XRequestOfSize(kMainSize);
+  ASSERT_TRUE(main) << Describe();
+
+  // "关于程序" in the title bar; About centres itself on the main window.
+  std::optional<Request> about;
+  ASSERT_TRUE(ClickUntil(main->place + QPoint(750, 44), [&] { return (about = Find([](const Request& r) { return r.size == kAboutSize; })).has_value(); }))
+      << "About never opened:\n" << Describe();
+  EXPECT_EQ(about->place, main->place + Centred(kAboutSize, kMainSize));
+  // Its "确定" closes it.
+  ASSERT_TRUE(ClickUntil(about->place + QPoint(199, 143), [&] { return X({"xdotool", "search", "--onlyvisible", "--name", "^Zolvue$"}).find(about->id) == std::string::npos; }))
+      << "About never closed";
+
+  // The title bar's compact-mode button: the window asks for its smaller size, centred again.
+  std::optional<Request> compact;
+  ASSERT_TRUE(ClickUntil(main->place + QPoint(944, 22), [&] {
+    return (compact = Find([&](const Request& r) { return r.id == main->id && r.size != kMainSize; })).has_value();
+  })) << "compact mode never came:\n" << Describe();
+  EXPECT_LT(compact->size.width(), kMainSize.width());
+  EXPECT_EQ(compact->place, Centred(compact->size, QSize(kScreenWidth, kScreenHeight)));
 }
 
 }  // namespace
