@@ -65,7 +65,8 @@ class Browser : public QObject {
   void DownloadComplete();
   // The process that drew the page ended abnormally (it crashed, was killed or ran out of
   // memory); the view stays blank until a page loads again. A load or a markup read it cut short
-  // has already ended, with DownloadComplete and a DocumentComplete without markup.
+  // has already ended, with DownloadComplete and a DocumentComplete without markup. Not raised
+  // when the browser itself ended a page that held up the user's choice, which loads at once.
   void RendererGone();
 };
 

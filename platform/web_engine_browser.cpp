@@ -206,6 +206,8 @@ void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTermina
     address_.clear();
     CompleteDocument();
   }
+  // Ended here to carry out the user's choice, which is loading already: nothing to bring back.
+  if (page_->TakeEndedForUser()) return;
   emit RendererGone();
 }
 

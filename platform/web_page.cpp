@@ -117,6 +117,13 @@ void WatchUserInput() {
 
 }  // namespace
 
+// A cheap script in the program's own world, sent while none is outstanding: a page whose
+// scripts run on without end never answers it.
+struct WebPage::Pulse {
+  bool outstanding = false;
+  core::GuardClock::time_point sent;
+};
+
 WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Profile(), parent), pulse_(std::make_shared<Pulse>()) {
   WatchUserInput();
   settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
@@ -148,10 +155,14 @@ WebPage::WebPage(WebEngine& engine, QObject* parent) : QWebEnginePage(engine.Pro
     DismissDialog();
     pulse_ = std::make_shared<Pulse>();
     notAnswering_ = false;
-    rendererEnded_ = false;
+    endedForUser_ = std::exchange(rendererEnded_, false) && commandDue_;
     QMetaObject::invokeMethod(this, &WebPage::RunPendingCommand, Qt::QueuedConnection);
   });
-  connect(this, &QWebEnginePage::loadFinished, this, [this] { userCommand_ = nullptr; });
+  // The user's choice is done once a page has loaded after it; not the load the ended renderer
+  // cut short, which finishes (failed) before the choice is carried out again.
+  connect(this, &QWebEnginePage::loadFinished, this, [this] {
+    if (!rendererEnded_ && !commandDue_) userCommand_ = nullptr;
+  });
   connect(&heartbeat_, &QTimer::timeout, this, &WebPage::Heartbeat);
   connect(this, &QWebEnginePage::renderProcessPidChanged, this, [this](qint64 pid) {
     if (pid > 0) lastRendererPid_ = pid;
@@ -218,7 +229,7 @@ void WebPage::HandleFullScreen(QWebEngineFullScreenRequest request) {
       // Refused, the engine would hold the page's request open for good and take no other, the
       // user's included: it is let through inside the page's own view and ended straight away.
       request.accept();
-      QMetaObject::invokeMethod(this, [this] { triggerAction(ExitFullScreen); }, Qt::QueuedConnection);
+      EndRefusedFullScreen(kRefusedFullScreenChecks);
       return;
     }
     request.accept();
@@ -230,6 +241,19 @@ void WebPage::HandleFullScreen(QWebEngineFullScreenRequest request) {
     delete std::exchange(fullScreen_, nullptr);
     if (homeView_) homeView_->window()->activateWindow();
   }
+}
+
+// Ends full screen let through inside the view, once the page is in it: an end that reaches the
+// page while it is still going in leaves its request, and every later one, waiting for good.
+void WebPage::EndRefusedFullScreen(int checksLeft) {
+  QPointer<WebPage> self(this);
+  runJavaScript(QStringLiteral("document.fullscreenElement !== null"), QWebEngineScript::ApplicationWorld, [self, checksLeft](const QVariant& in) {
+    if (!self) return;
+    if (in.toBool() || checksLeft <= 0) return self->triggerAction(ExitFullScreen);
+    QTimer::singleShot(kRefusedFullScreenCheckMs, self, [self, checksLeft] {
+      if (self) self->EndRefusedFullScreen(checksLeft - 1);
+    });
+  });
 }
 
 // Puts the page's question to the user, unless the page has asked too often lately or there is
@@ -279,8 +303,21 @@ void WebPage::RunUserCommand(std::function<void()> command, const QUrl& target) 
 
 void WebPage::RunPendingCommand() {
   if (rendererEnded_ || !std::exchange(commandDue_, false) || !userCommand_) return;
+  commandAt_ = Now();
   auto command = userCommand_;
   command();
+}
+
+// The page stopped answering after the user's choice was carried out, but before a page loaded:
+// when it was the page the user left that held it up (its renderer still runs the old page's
+// script, and the new page cannot take its place), the renderer is ended and the choice carried
+// out again, once. A page the choice itself loaded that hangs is left to the user's next choice.
+void WebPage::EndIfItHoldsUpTheUsersChoice() {
+  if (!userCommand_ || commandDue_ || endedForCommand_) return;
+  const bool heldBefore = commandTarget_.isEmpty() ? pulse_->sent <= commandAt_ : url() != commandTarget_;
+  if (!heldBefore) return;
+  endedForCommand_ = true;
+  EndRenderer();
 }
 
 // Ends the process that draws the page, which a page in a script that never ends, or that keeps
@@ -295,13 +332,6 @@ void WebPage::EndRenderer() {
   for (const qint64 pid : std::as_const(renderers)) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-// A cheap script in the program's own world, sent while none is outstanding: a page whose
-// scripts run on without end never answers it.
-struct WebPage::Pulse {
-  bool outstanding = false;
-  core::GuardClock::time_point sent;
-};
-
 void WebPage::Heartbeat() {
   if (InDialog() || !homeView_ || !homeView_->isVisible()) {
     // A page waiting on its dialog, or not shown, is not one to judge.
@@ -312,6 +342,7 @@ void WebPage::Heartbeat() {
     if (!notAnswering_ && Now() - pulse_->sent >= std::chrono::milliseconds(kAnswerWithinMs)) {
       notAnswering_ = true;
       emit StoppedAnswering();
+      EndIfItHoldsUpTheUsersChoice();
     }
     return;
   }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/page_guard.h"
 #include "platform/page_dialog.h"
@@ -63,6 +64,9 @@ class WebPage : public QWebEnginePage {
 
   // A script has kept the page from answering for a while.
   bool NotAnswering() const { return notAnswering_; }
+  // Whether the renderer that just ended was ended here to carry out the user's choice, which
+  // then loads at once: nothing need bring the old page back. Reading it clears it.
+  bool TakeEndedForUser() { return std::exchange(endedForUser_, false); }
   static constexpr int kAnswerWithinMs = 3000;
 
  signals:
@@ -78,10 +82,14 @@ class WebPage : public QWebEnginePage {
 
  private:
   void HandleFullScreen(QWebEngineFullScreenRequest request);
+  void EndRefusedFullScreen(int checksLeft);
+  static constexpr int kRefusedFullScreenChecks = 40;
+  static constexpr int kRefusedFullScreenCheckMs = 50;
   void ObserveHistory();
   void Heartbeat();
   void EndRenderer();
   void RunPendingCommand();
+  void EndIfItHoldsUpTheUsersChoice();
   PageDialog::Answer RunDialog(PageDialog::Question question);
 
   QPointer<QWebEngineView> homeView_;
@@ -99,6 +107,10 @@ class WebPage : public QWebEnginePage {
   bool commandDue_ = false;    // not yet carried out
   bool endedForCommand_ = false;  // the renderer was ended once to carry it out
   bool rendererEnded_ = false;
+  bool endedForUser_ = false;
+  // When the user's command was last carried out, to tell a page that hung before it from one
+  // the command itself loaded.
+  core::GuardClock::time_point commandAt_;
   qint64 lastRendererPid_ = 0;
   struct Pulse;
   std::shared_ptr<Pulse> pulse_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -90,6 +91,9 @@ constexpr Rect kAboutHighlight = Twips(10080, 140, 2310, 900);
 constexpr Rect kAboutHighlightFoot = {kAboutHighlight.x, kAboutHighlight.y + kAboutHighlight.height - 4, kAboutHighlight.width, 4};
 // Bare title bar: under the words and their highlights, above the bar's lower edge.
 constexpr int kTitleBackgroundX = 500, kTitleBackgroundY = 73;
+// A category button of the main window's bar, in the window's pixels.
+constexpr Rect CategoryButton(int leftTwips) { return Twips(leftTwips, 1200, 750, 390); }
+
 // The compact toolbar's tray icon, always lit.
 constexpr Rect kCompactTrayIcon = Twips(10200, 120, 255, 255);
 // Where the browser shows the page: the loading overlay and the empty frame are black there.
@@ -612,6 +616,69 @@ TEST_F(Journey, ExitWorksWhileAPageRaisesDialogsWithoutEnd) {
   EXPECT_EQ(ProgramExit(), 0);
 }
 
+// A page held up by a script that never ends, or by dialogs without end, gives way to the user's
+// next choice within seconds: F5 reloads it, a category replaces it, and the held page does not
+// come back in the category's place.
+TEST_F(Journey, AHeldPageGivesWayToTheUsersNextChoice) {
+  struct Held {
+    const char* name;
+    const char* script;
+    bool dialogs;
+  };
+  const Held cases[] = {
+      {"a script that never ends", "setTimeout(() => { for (;;) {} }, 300);", false},
+      {"dialogs without end", "setTimeout(() => { for (;;) alert('again'); }, 300);", true},
+  };
+  for (const Held& held : cases) {
+    SCOPED_TRACE(held.name);
+    std::atomic<int> lobbies{0}, alive{0};
+    const OwnService service([&](httplib::Server& pages) {
+      pages.Get(kLobby, [&](const httplib::Request&, httplib::Response& res) {
+        ++lobbies;
+        res.set_content(std::string("<html><body><script>") + held.script + "</script></body></html>", "text/html");
+      });
+      // The listing tells the service it runs, which only a live page can.
+      pages.Get("/zvrom/ty01.html", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>listing<script>fetch('/alive')</script></body></html>", "text/html");
+      });
+      pages.Get("/alive", [&](const httplib::Request&, httplib::Response& res) {
+        ++alive;
+        res.set_content("", "text/plain");
+      });
+    });
+    ASSERT_TRUE(service.Serving());
+
+    WriteTipFile("on\r\n");
+    ASSERT_NO_FATAL_FAILURE(StartProgram(service.Root()));
+    const auto main = WaitForWindow(kMainWidth, kMainHeight);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(WaitUntil([&] { return lobbies == 1; }));
+    if (held.dialogs) {
+      ASSERT_TRUE(WaitForDialog()) << "the page raised no dialog";
+    } else {
+      ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == main->id; }));
+      desk_->Key("F5");
+      EXPECT_TRUE(WaitUntil([&] { return lobbies == 2; })) << "F5 did not reload the held page";
+    }
+    const int lobbiesBefore = lobbies;
+
+    ClickOn(*main, CategoryButton(1560));
+    EXPECT_TRUE(WaitUntil([&] { return alive == 1; })) << "the category did not take the held page's place";
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto windows = Look();
+      return std::none_of(windows.begin(), windows.end(), [](const Window& w) { return w.Is("DIALOG"); });
+    })) << "the held page's dialogs stayed";
+    // F5 now reloads the listing: the held page did not come back in its place.
+    ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == main->id; }));
+    desk_->Key("F5");
+    EXPECT_TRUE(WaitUntil([&] { return alive == 2; })) << "F5 did not reload the listing";
+    EXPECT_EQ(lobbies, lobbiesBefore) << "the held page came back";
+
+    ASSERT_TRUE(AnswerExitYes(*main));
+    EXPECT_EQ(ProgramExit(), 0);
+  }
+}
+
 TEST_F(Journey, ALoginSurvivesARestart) {
   WriteTipFile("on\r\n");
   ASSERT_NO_FATAL_FAILURE(StartProgram());
@@ -733,9 +800,6 @@ TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
     EXPECT_EQ(ProgramExit(), 0);
   }
 }
-
-// A category button of the main window's bar, in the window's pixels.
-Rect CategoryButton(int leftTwips) { return Twips(leftTwips, 1200, 750, 390); }
 
 TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage) {
   WriteTipFile("on\r\n");

@@ -3,6 +3,7 @@
 // keyboard (xdotool) where the behaviour hangs on the user's input. Each hostile page is matched
 // by the same page used fairly.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -42,6 +43,14 @@ bool Xdotool(const QStringList& arguments) {
   std::vector<std::string> argv{"xdotool"};
   for (const QString& a : arguments) argv.push_back(a.toStdString());
   return RunTool(argv).has_value();
+}
+
+// A zombie waiting for its parent counts as ended.
+bool Alive(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 // The page dialogs on screen now.
@@ -118,13 +127,16 @@ class PageControlTest : public testing::Test {
 
   // The user's choice (`choose`) ends the page's renderer and loads `path` in a new one.
   void ChooseAndSeeItLoad(const std::function<void(WebEngineBrowser&, const DemoServer&)>& choose, const QString& path) {
+    const qint64 held = Page().renderProcessPid();
     QSignalSpy gone(browser.get(), &Browser::RendererGone);
     choose(*browser, server);
-    EXPECT_TRUE(WaitUntil([&] { return !gone.isEmpty(); })) << "the page's renderer lives on";
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(held); })) << "the page's renderer lives on";
     // Answering a script again is the proof that a live page is shown, not the one held up.
     EXPECT_TRUE(WaitUntil([&] {
       return Page().url().path() == path && !Page().isLoading() && Script(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
     })) << "what the user chose did not load: " << Page().url().toString().toStdString();
+    // Nothing is told a page died and should be brought back: it would race the user's choice.
+    EXPECT_TRUE(gone.isEmpty());
   }
 
   static WebEngine* engine;
@@ -224,6 +236,10 @@ TEST_P(FullScreenTest, ComesOnlyFromTheUsersClickAndTheWayOutHolds) {
   ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("a")));
   ASSERT_TRUE(askedMore(4));
   EXPECT_FALSE(Page().IsFullScreen()) << "back in full screen without a click";
+
+  // The user's own new click lets the page fill the screen again.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
+  EXPECT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's new click did not give full screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, FullScreenTest, testing::Values("Escape", "alt+F4", "close"),
@@ -274,10 +290,7 @@ TEST_F(PageControlTest, TheUsersNextChoiceReplacesAHungPage) {
 }
 
 // A page that raises dialogs without end, answered unseen past the third, is left as promptly.
-// Off for now: about one run in four under load, the renderer is ended but the page raising the
-// dialogs comes back in place of the user's choice (the revival of a dead page's load racing the
-// user's own); it is to be mended in the page, not here.
-TEST_F(PageControlTest, DISABLED_LeavingAPageThatAsksWithoutEnd) {
+TEST_F(PageControlTest, LeavingAPageThatAsksWithoutEnd) {
   DialogAnswerer answerer;
   ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html?endless")));
   ASSERT_TRUE(WaitUntil([&] { return answerer.texts.size() == 3; })) << answerer.texts.size();
