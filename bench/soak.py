@@ -5,9 +5,10 @@ Runs Zolvue on its own X server (openbox, trayer) against the demo service, driv
 pointer and the keyboard, through the lobby, the sixteen categories, search, favourites and the
 players: 300 page loads in all, 10 of them films played for a while each (full screen in and out,
 compact mode in and out and two pop-ups opened and closed on each), and two renderers killed on
-the way. At the start, after every 100 loads and at the end it reads the PSS of the program's
-process tree, the main process's open files and threads, and the number of processes; at the end
-it also checks that every process and window of a closed pop-up is gone.
+the way. At the start, after every 100 loads and at the end, on the lobby once it has settled,
+it reads the PSS of the program's process tree, the main process's open files and threads, and
+the number of processes; at the end it also checks that every process and window of a closed
+pop-up is gone.
 
 Usage: bench/soak.py [--build DIR] [--loads 300] [--films 10] [--play SECONDS] [--json FILE]
 """
@@ -18,6 +19,7 @@ import os
 import re
 import shutil
 import signal
+import statistics
 import sys
 import tempfile
 import time
@@ -39,6 +41,9 @@ FULL_SCREEN_BUTTON = (80, 465)
 POPUP_BUTTON = (404, 465)
 PAGE_POINT = (600, 330)
 POPUP_TITLE = "影片详情"
+# Before each reading: the lobby settles this long, then this many readings a second apart.
+SETTLE_S = 10
+READINGS = 5
 PAGE_PATHS = re.compile(r"^GET (/|/zvrom/[^ ]*\.html|/tv/index\.asp) 200")
 
 
@@ -59,6 +64,7 @@ class Evening:
         self.x, self.y, _, _ = run.window_place(self.desk, window)
         self.loads = 0
         self.samples = []
+        self.due = []
         self.popup_pids = set()
 
     def mine(self, event):
@@ -91,7 +97,8 @@ class Evening:
         self.loads += 1
         time.sleep(0.3)  # the page's own requests and scripts
         if self.loads % 100 == 0:
-            self.sample(f"{self.loads} loads")
+            # Read between steps, not in the middle of a film's.
+            self.due.append(f"{self.loads} loads")
 
     def windows(self):
         rows = [line.split(None, 8) for line in self.desk.tool("wmctrl", "-lpG").splitlines()]
@@ -155,18 +162,32 @@ class Evening:
     # ------------------------------------------------------------ reading
 
     def sample(self, when):
-        tree = run.process_tree(self.process.pid)
-        self.seen |= tree
+        """Reads the figures on the same page each time, the lobby, once it has settled: what was on
+        screen just before (a film's buffers, a renderer just restarted) would otherwise swing the
+        memory by half. Each figure is the median of READINGS readings a second apart."""
+        before = self.pages_served()
+        self.click(WORDS["lobby"])
+        if not run.wait_for(lambda: self.pages_served() > before, 30, 0.05):
+            raise RuntimeError(f"the lobby did not come for the reading at {when}")
+        time.sleep(SETTLE_S)
         pid = self.process.pid
-        with open(f"/proc/{pid}/status") as status:
-            threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
-        row = {"when": when, "loads": self.loads, "pss_mib": run.memory_kb(tree, {"Pss"}) / 1024,
-               "main_pss_mib": run.memory_kb({pid}, {"Pss"}) / 1024,
-               "uss_mib": run.memory_kb(tree, {"Private_Clean", "Private_Dirty"}) / 1024,
-               "files": len(os.listdir(f"/proc/{pid}/fd")), "threads": threads, "processes": len(tree)}
+        readings = []
+        for i in range(READINGS):
+            if i:
+                time.sleep(1)
+            tree = run.process_tree(pid)
+            self.seen |= tree
+            with open(f"/proc/{pid}/status") as status:
+                threads = next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
+            readings.append({"pss_mib": run.memory_kb(tree, {"Pss"}) / 1024, "main_pss_mib": run.memory_kb({pid}, {"Pss"}) / 1024,
+                             "uss_mib": run.memory_kb(tree, {"Private_Clean", "Private_Dirty"}) / 1024,
+                             "files": len(os.listdir(f"/proc/{pid}/fd")), "threads": threads, "processes": len(tree)})
+        row = {"when": when, "loads": self.loads}
+        for key in readings[0]:
+            row[key] = statistics.median(r[key] for r in readings)
         self.samples.append(row)
-        run.log(f"soak: {when}: {row['pss_mib']:.0f} MiB PSS ({row['uss_mib']:.0f} private, {row['main_pss_mib']:.0f} in the main process), {row['files']} files, "
-                f"{row['threads']} threads, {row['processes']} processes")
+        run.log(f"soak: {when}: {row['pss_mib']:.0f} MiB PSS ({row['uss_mib']:.0f} private, {row['main_pss_mib']:.0f} in the main process), {row['files']:.0f} files, "
+                f"{row['threads']:.0f} threads, {row['processes']:.0f} processes")
 
     def evening(self):
         self.sample("start")
@@ -178,6 +199,8 @@ class Evening:
         film_every = max(1, self.args.loads // max(1, self.args.films))
         death_at = {self.args.loads * (i + 1) // (self.args.deaths + 1) for i in range(self.args.deaths)}
         while self.loads < self.args.loads:
+            while self.due:
+                self.sample(self.due.pop(0))
             if films < self.args.films and self.loads >= films * film_every and self.loads + 2 <= self.args.loads:
                 self.film()
                 films += 1
@@ -188,6 +211,9 @@ class Evening:
             else:
                 self.load(steps[turn % len(steps)])
                 turn += 1
+        self.due = [d for d in self.due if d != f"{self.loads} loads"]
+        for when in self.due:
+            self.sample(when)
         self.sample("end")
         time.sleep(2)
         alive = [pid for pid in self.popup_pids if run.read_stat(pid)]
@@ -227,14 +253,14 @@ def main():
     print("| | PSS of the tree (MiB) | private (MiB) | PSS of the main process (MiB) | open files | threads | processes |")
     print("|---|---|---|---|---|---|---|")
     for s in samples:
-        print(f"| {s['when']} | {s['pss_mib']:.0f} | {s['uss_mib']:.0f} | {s['main_pss_mib']:.0f} | {s['files']} | {s['threads']} | {s['processes']} |")
+        print(f"| {s['when']} | {s['pss_mib']:.0f} | {s['uss_mib']:.0f} | {s['main_pss_mib']:.0f} | {s['files']:.0f} | {s['threads']:.0f} | {s['processes']:.0f} |")
     end = samples[-1]
 
     def growth(key):
         return f"{100 * (end[key] / base[key] - 1):+.1f} %"
 
     print(f"| growth from 100 loads to the end | {growth('pss_mib')} | {growth('uss_mib')} | {growth('main_pss_mib')} | "
-          f"{end['files'] - base['files']:+d} | {end['threads'] - base['threads']:+d} | {end['processes'] - base['processes']:+d} |")
+          f"{end['files'] - base['files']:+.0f} | {end['threads'] - base['threads']:+.0f} | {end['processes'] - base['processes']:+.0f} |")
 
 
 if __name__ == "__main__":
