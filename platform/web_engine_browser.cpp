@@ -1,5 +1,6 @@
 #include "platform/web_engine_browser.h"
 
+#include <QLabel>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
 
@@ -38,11 +39,34 @@ WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
   // A page held by a script that never ends may never finish loading: the window is told the
   // load is over, so nothing waits on it, and the user's next choice ends the page.
   connect(page_, &WebPage::StoppedAnswering, this, [this] {
+    ShowNotAnswering(true);
     if (!loading_) return;
     loading_ = false;
     loadEndedEarly_ = true;
     emit DownloadComplete();
   });
+  connect(page_, &WebPage::AnsweringAgain, this, [this] { ShowNotAnswering(false); });
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { ShowNotAnswering(false); });
+}
+
+// Tells the user why the page does nothing, and what ends it.
+void WebEngineBrowser::ShowNotAnswering(bool show) {
+  if (!view_) return;
+  if (!notAnsweringNote_) {
+    if (!show) return;
+    notAnsweringNote_ = new QLabel(QStringLiteral(u"网页没有响应：按 F5 重新载入，或选择其他页面。"), view_);
+    notAnsweringNote_->setObjectName(QStringLiteral("notAnswering"));
+    notAnsweringNote_->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(20, 20, 20, 230); color: white; padding: 8px 16px; border-radius: 4px; font-size: 14px; }"));
+    // Clicks go on to the page under it: a click is one way out.
+    notAnsweringNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  if (show) {
+    notAnsweringNote_->adjustSize();
+    notAnsweringNote_->move((view_->width() - notAnsweringNote_->width()) / 2, 16);
+    notAnsweringNote_->raise();
+  }
+  notAnsweringNote_->setVisible(show);
 }
 
 WebEngineBrowser::~WebEngineBrowser() {

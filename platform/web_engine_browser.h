@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QLabel;
+
 #include "platform/browser.h"
 
 namespace zolvue::platform {
@@ -45,8 +47,10 @@ class WebEngineBrowser : public Browser {
   void OnLoadFinished(bool ok);
   void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
   void CompleteDocument();
+  void ShowNotAnswering(bool show);
 
   QWebEngineView* view_;
+  QLabel* notAnsweringNote_ = nullptr;
   WebPage* page_;
   float width_ = 0;
   std::optional<QUrl> pendingLoad_;

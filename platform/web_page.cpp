@@ -352,7 +352,13 @@ void WebPage::Heartbeat() {
   // Answered also as the page is destroyed: only the shared pulse is touched then.
   runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [pulse = pulse_, self](const QVariant&) {
     pulse->outstanding = false;
-    if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->notAnswering_ = false; }, Qt::QueuedConnection);
+    if (!self) return;
+    QMetaObject::invokeMethod(
+        self,
+        [self] {
+          if (self && std::exchange(self->notAnswering_, false)) emit self->AnsweringAgain();
+        },
+        Qt::QueuedConnection);
   });
 }
 

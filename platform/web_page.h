@@ -73,6 +73,8 @@ class WebPage : public QWebEnginePage {
   void DialogEnded();
   // The page has stopped answering; it may come back by itself.
   void StoppedAnswering();
+  // A page that had stopped answering answers again.
+  void AnsweringAgain();
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

@@ -112,6 +112,11 @@ class PageControlTest : public testing::Test {
   WebPage& Page() { return *browser->Page(); }
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
   QVariant Script(const QString& script) { return RunScript(Page(), script); }
+  // The note over the page that says it does not answer.
+  bool NoteShown() {
+    const auto* note = View().findChild<QLabel*>(QStringLiteral("notAnswering"));
+    return note && note->isVisible() && note->text().contains(QStringLiteral(u"没有响应"));
+  }
 
   // A real click in the middle of the element, through the X server.
   void ClickOn(const QString& selector) {
@@ -137,6 +142,7 @@ class PageControlTest : public testing::Test {
     })) << "what the user chose did not load: " << Page().url().toString().toStdString();
     // Nothing is told a page died and should be brought back: it would race the user's choice.
     EXPECT_TRUE(gone.isEmpty());
+    EXPECT_FALSE(NoteShown()) << "the note outlived the hung page";
   }
 
   static WebEngine* engine;
@@ -264,8 +270,10 @@ TEST_F(PageControlTest, BackReachesThePageTheUserCameFrom) {
 TEST_F(PageControlTest, AHungPageIsNoticed) {
   ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
   EXPECT_FALSE(Page().NotAnswering()) << "a page used fairly counted as hung";
+  EXPECT_FALSE(NoteShown());
   ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
   EXPECT_TRUE(WaitUntil([&] { return Page().NotAnswering(); })) << "the hung page went unnoticed";
+  EXPECT_TRUE(NoteShown()) << "the user was not told";
 }
 
 // The user's next choice replaces a hung page within seconds: its renderer is ended and what the
