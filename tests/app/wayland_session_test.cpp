@@ -4,6 +4,8 @@
 // runs sway, the program and the tools that look at them as "nobody".
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,15 +14,19 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/demo_server.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/sway_session.h"
 #include "tests/support/wait.h"
 #include "tests/support/unprivileged.h"
@@ -59,17 +65,23 @@ class WaylandSession : public testing::Test {
 
   void TearDown() override {
     program_.reset();
+    notifications_.reset();
+    bus_.reset();
     sway_.reset();
   }
 
   // Starts the program as a Wayland session starts it; `withX` leaves DISPLAY to it, and a
   // `platform` is the user's own QT_QPA_PLATFORM.
   void StartProgram(const DemoServer& server, bool withX, const std::string& platform = {}) {
+    StartProgram(server.Root().toStdString(), withX, platform);
+  }
+  void StartProgram(const std::string& siteRoot, bool withX, const std::string& platform = {}) {
     const std::string home = (sway_->Folder() / "home").string();
     std::vector<std::string> argv = sway_->As({"env", "-u", "QT_QPA_PLATFORM", "-u", "DISPLAY", "-u", "QT_SCALE_FACTOR"});
     if (withX) argv.push_back("DISPLAY=" + sway_->Display());
     if (!platform.empty()) argv.push_back("QT_QPA_PLATFORM=" + platform);
-    argv.insert(argv.end(), {(sway_->Folder() / "app/zolvue").string(), "--site-root", server.Root().toStdString()});
+    if (!busAddress_.empty()) argv.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    argv.insert(argv.end(), {(sway_->Folder() / "app/zolvue").string(), "--site-root", siteRoot});
     auto program = ChildProcess::Start({.argv = argv,
                                         .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
                                                         "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
@@ -148,7 +160,30 @@ class WaylandSession : public testing::Test {
     return std::nullopt;
   }
 
+  // A session bus of the session's user, with the desktop's notification service on it, for the
+  // programs started after.
+  void StartSessionBus() {
+    const fs::path socket = sway_->Folder() / "bus";
+    auto bus = ChildProcess::Start(
+        {.argv = sway_->As({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket.string()})});
+    ASSERT_TRUE(bus);
+    bus_.emplace(std::move(*bus));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 20000)) << "the session bus did not start";
+    busAddress_ = "unix:path=" + socket.string();
+    auto notifications = ChildProcess::Start({.argv = sway_->As({"/usr/bin/python3", testing_support::DesktopStandInsScript(), "notifications",
+                                                                 NotificationsLog().string()}),
+                                              .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}});
+    ASSERT_TRUE(notifications);
+    notifications_.emplace(std::move(*notifications));
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(NotificationsLog()).starts_with("\"ready\"\n"); }, 20000))
+        << "the notification service did not start: " << ReadFile(NotificationsLog());
+  }
+  fs::path NotificationsLog() const { return sway_->Folder() / "notifications.log"; }
+
   std::optional<SwaySession> sway_;
+  std::optional<ChildProcess> bus_;
+  std::optional<ChildProcess> notifications_;
+  std::string busAddress_;
   std::optional<ChildProcess> program_;
 };
 
@@ -244,6 +279,50 @@ TEST_F(WaylandSession, WithXWaylandAboutOpensOnTheMainWindowAndCompactModeReCent
   })) << "compact mode never came:\n" << Describe();
   EXPECT_LT(compact->size.width(), kMainSize.width());
   EXPECT_EQ(compact->place, Centred(compact->size, QSize(kScreenWidth, kScreenHeight)));
+}
+
+// sway has no tray, so what a tray would say goes to the desktop's notifications: a download that
+// ended raises one, naming the file. The service's lobby is a file to keep, so the first page the
+// main window opens is a download.
+TEST_F(WaylandSession, WithoutATrayAFinishedDownloadRaisesOneNotificationNamingTheFile) {
+  if (!ToolsInstalled({"dbus-daemon"}) || std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs dbus-daemon and /usr/bin/python3 with python3-dbus and python3-gi";
+  ASSERT_NO_FATAL_FAILURE(StartSessionBus());
+  httplib::Server service;
+  service.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  });
+  service.Get("/zvrom/zvplay.html", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Content-Disposition", "attachment; filename*=UTF-8''%E5%B7%A6%E6%82%A6%20lobby.txt");
+    res.set_content("kept, never opened\n", "text/plain");
+  });
+  const int port = service.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  struct Serving {
+    httplib::Server& service;
+    std::thread thread{[this] { service.listen_after_bind(); }};
+    ~Serving() {
+      service.stop();
+      thread.join();
+    }
+  } serving{service};
+
+  ASSERT_NO_FATAL_FAILURE(StartProgram("http://127.0.0.1:" + std::to_string(port), false));
+  const auto notified = [&] {
+    const std::string log = ReadFile(NotificationsLog());
+    return log.substr(std::min(log.size(), std::string("\"ready\"\n").size()));
+  };
+  const bool arrived = WaitUntil([&] { return !notified().empty(); }, kStartMs);
+  // Anything more would come at once with the first.
+  testing_support::Settle(500);
+  ASSERT_TRUE(arrived) << "no notification:\n" << ProgramLog();
+  const QStringList lines = QString::fromStdString(notified()).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1) << notified();
+  const QJsonObject notify = QJsonDocument::fromJson(lines.front().toUtf8()).object();
+  EXPECT_EQ(notify.value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
+  EXPECT_EQ(notify.value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
+  EXPECT_TRUE(notify.value(QStringLiteral("body")).toString().endsWith(QStringLiteral(u"/左悦 lobby.txt"))) << notified();
+  EXPECT_TRUE(program_->Running());
 }
 
 }  // namespace
