@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -102,6 +104,14 @@ QString MakePartFolder(const QString& folder) {
   QByteArray pattern = Native(QDir(folder).filePath(QStringLiteral(".zolvue-download-XXXXXX")));
   if (!::mkdtemp(pattern.data())) return {};
   return QFile::decodeName(pattern);
+}
+
+// Removes a download's own folder. The engine deletes a cancelled download's partial file on a
+// thread of its own, after it has said the download ended, so the folder may not be empty yet:
+// it is tried again for a few seconds, so nothing is left in the user's folder.
+void RemovePartFolder(const QString& folder, QObject* context, int triesLeft = 20) {
+  if (QDir(folder).removeRecursively() || !QFileInfo::exists(folder) || triesLeft <= 0) return;
+  QTimer::singleShot(250, context, [folder, context, triesLeft] { RemovePartFolder(folder, context, triesLeft - 1); });
 }
 
 QString StorageSize(qint64 bytes) { return QStringLiteral("%1 GB").arg(static_cast<double>(bytes) / double(qint64{1} << 30), 0, 'g', 3); }
@@ -229,7 +239,7 @@ void DownloadSaver::Finish(QWebEngineDownloadRequest* download) {
       if (moved == Moved::NameTaken) name = FreeName(running.name);
     }
   }
-  QDir(running.partFolder).removeRecursively();
+  RemovePartFolder(running.partFolder, this);
   if (saved)
     desktop_.ShowTrayMessage(kDone, QStringLiteral(u"已保存到 %1").arg(QDir::toNativeSeparators(QDir(folder_).filePath(name))));
   else if (!running.stopped.isEmpty())

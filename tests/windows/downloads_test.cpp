@@ -174,7 +174,8 @@ TEST_F(DownloadsTest, AFolderThatCannotBeMadeIsReportedAndNothingIsSaved) {
   EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-// A page that saves files by itself gets none saved; the user's one click on it gets one file.
+// A page that saves files by itself gets none saved; the same page used fairly saves one file per
+// click of the user's.
 TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
   int unasked = 0;
   QObject::connect(engine->Profile(), &QWebEngineProfile::downloadRequested, &View(), [&](QWebEngineDownloadRequest* download) {
@@ -190,6 +191,12 @@ TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
   };
   ASSERT_TRUE(WaitUntil([&] { return RunScript(QStringLiteral("window.done === true")).toBool() && unasked > 0 && std::uint64_t(unasked) == reached(); }))
       << unasked << " of the page's own downloads came to the program";
+  EXPECT_EQ(Saved(), QStringList{});
+
+  // The same page used fairly: the user's click saves its one file. On a page of its own, so that
+  // none of the unasked downloads still on its way can meet the click.
+  program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(QStringLiteral("/hostile/downloads.html?fair")));
+  ASSERT_TRUE(WaitUntil([&] { return View().url().query() == QStringLiteral("fair") && RunScript(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete"); }));
   const auto box = RunScript(QStringLiteral("(() => { const r = document.getElementById('one').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")).toList();
   ASSERT_EQ(box.size(), 2);
   QTest::mouseClick(View().focusProxy(), Qt::LeftButton, {}, QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
@@ -242,7 +249,9 @@ TEST_F(DownloadsTest, ADownloadStopsPastTheCapOrWhenTheDiskRunsShortAndLeavesNot
     server.Site().hold_downloads(false);
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages().first().startsWith(QStringLiteral(u"TrayMessage 下载已停止: zolvue-101.webm：") + c.reason)) << Messages().first().toStdString();
-    EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList{}) << "something was left";
+    // The engine removes its partial file on a thread of its own, after the download has ended.
+    EXPECT_TRUE(WaitUntil([&] { return QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty(); }))
+        << "something was left: " << QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ').toStdString();
     available = qint64{100} << 30;
   }
 }
