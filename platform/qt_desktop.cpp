@@ -198,6 +198,12 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
       QObject::connect(trayMenu_->addAction(entry.text), &QAction::triggered, tray_.data(), std::move(entry.action));
     tray_->setContextMenu(trayMenu_.get());
   }
+  // One icon only: where a panel that comes later offers both, its host takes the item and the
+  // XEmbed icon stays out (KDE would show that one again, through its XEmbed proxy).
+  if (laterHostItem_)
+    QObject::connect(laterHostItem_.get(), &StatusNotifierItem::HostChanged, tray_.data(), [this](bool hosted) {
+      if (tray_) tray_->setVisible(!hosted);
+    });
   tray_->show();
 }
 
@@ -213,7 +219,7 @@ void QtDesktop::ShowTrayStatus(const QString& status) {
 
 void QtDesktop::ShowTrayMessage(const QString& title, const QString& text) {
   // An item of our own has no balloons; its host's desktop shows notifications.
-  if (tray_ && QSystemTrayIcon::isSystemTrayAvailable()) {
+  if (tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
     tray_->showMessage(title, text, QSystemTrayIcon::Information);
   } else {
     SendDesktopNotification(title, text);

@@ -7,6 +7,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QImage>
@@ -265,8 +266,9 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& toolTip
   bus_.registerObject(kMenuPath, menuObject);
   name_ = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
   bus_.registerService(name_);
-  watcher_ = new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForRegistration, this);
+  watcher_ = new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
   connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
+  connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { emit HostChanged(false); });
   Register();
 }
 
@@ -314,7 +316,11 @@ void StatusNotifierItem::Register() {
   QDBusMessage registration = QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
                                                              QStringLiteral("RegisterStatusNotifierItem"));
   registration << name_;
-  bus_.send(registration);
+  auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(registration), this);
+  connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
+    answered->deleteLater();
+    if (!answered->isError()) emit HostChanged(true);
+  });
 }
 
 }  // namespace zolvue::platform

@@ -36,6 +36,10 @@ class StatusNotifierItem final : public QObject {
   const QIcon& Icon() const { return icon_; }
   const QString& ToolTip() const { return toolTip_; }
 
+ signals:
+  // A host took the item, or the host went away (a panel ended or restarting).
+  void HostChanged(bool hosted);
+
  private:
   void Register();
 

@@ -144,6 +144,24 @@ class OnADesktop : public testing::Test {
     ASSERT_TRUE(RunTool({"xdotool", "click", "1"}));
   }
 
+  // Whether one of the program's windows (the XEmbed icon) is embedded in trayer.
+  bool InTrayer() {
+    const QString trayers = Tool({"xdotool", "search", "--class", "trayer"});
+    for (const QString& tray : trayers.split(u'\n', Qt::SkipEmptyParts)) {
+      const QString tree = Tool({"xwininfo", "-tree", "-id", tray.trimmed().toStdString()});
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != &Main() && widget->testAttribute(Qt::WA_WState_Created) && tree.contains(QString::fromStdString(Hex(widget->winId())) + u' '))
+          return true;
+    }
+    return false;
+  }
+
+  static std::optional<testing_support::ChildProcess> StartTrayer() {
+    return testing_support::ChildProcess::Start(
+        {.argv = {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel",
+                  "--width", "96"}});
+  }
+
   QTemporaryDir appDir;
   BusDesktop desktop{appDir.path().toStdString()};
   testing_support::FakeBrowserFactory browsers;
@@ -192,9 +210,7 @@ TEST_F(OnADesktop, WithoutATrayMessagesGoToTheDesktopsNotifications) {
 TEST_F(OnADesktop, ATrayThatAppearsLaterTakesTheIconAndMinimiseGoesThereAgain) {
   ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
   ASSERT_FALSE(desktop.HasTray());
-  auto trayer = testing_support::ChildProcess::Start(
-      {.argv = {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel",
-                "--width", "96"}});
+  auto trayer = StartTrayer();
   ASSERT_TRUE(trayer);
   ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 20000)) << "trayer never took the notification area";
 
@@ -202,17 +218,7 @@ TEST_F(OnADesktop, ATrayThatAppearsLaterTakesTheIconAndMinimiseGoesThereAgain) {
   QSystemTrayIcon* icon = Main().findChild<QSystemTrayIcon*>();
   ASSERT_NE(icon, nullptr);
   EXPECT_EQ(icon->contextMenu(), nullptr);
-  const auto embedded = [&] {
-    const QString trayers = Tool({"xdotool", "search", "--class", "trayer"});
-    for (const QString& tray : trayers.split(u'\n', Qt::SkipEmptyParts)) {
-      const QString tree = Tool({"xwininfo", "-tree", "-id", tray.trimmed().toStdString()});
-      for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != &Main() && widget->testAttribute(Qt::WA_WState_Created) && tree.contains(QString::fromStdString(Hex(widget->winId())) + u' '))
-          return true;
-    }
-    return false;
-  };
-  EXPECT_TRUE(WaitUntil(embedded, 20000)) << "the icon never appeared in the tray";
+  EXPECT_TRUE(WaitUntil([&] { return InTrayer(); }, 20000)) << "the icon never appeared in the tray";
 
   const WId id = Main().winId();
   ClickMinimiseToTray();
@@ -249,6 +255,26 @@ TEST_F(OnADesktop, AStatusNotifierHostThatComesLaterTakesTheItem) {
   EXPECT_TRUE(WaitUntil([&] { return Main().isVisible() && Listed(id); }, 10000));
   ASSERT_TRUE(StandInClient({QStringLiteral("call"), item, QStringLiteral("ContextMenu")}));
   EXPECT_TRUE(WaitUntil([&] { return program->Flow().IsVisible(core::Form::TrayMenu); }, 10000));
+}
+
+// A panel that comes later with both kinds of tray (KDE's shows XEmbed icons through a proxy)
+// shows the program once: its host takes the item, and the XEmbed icon stays out.
+TEST_F(OnADesktop, APanelThatComesLaterWithBothKindsOfTrayShowsOneIcon) {
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  ASSERT_FALSE(desktop.HasTray());
+  auto trayer = StartTrayer();
+  ASSERT_TRUE(trayer);
+  auto watcher = DesktopStandIn::Start("watcher");
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty() && QSystemTrayIcon::isSystemTrayAvailable(); }, 20000));
+  QSystemTrayIcon* icon = Main().findChild<QSystemTrayIcon*>();
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return !icon->isVisible(); }, 10000)) << "the XEmbed icon shows beside the item";
+  EXPECT_TRUE(WaitUntil([&] { return !InTrayer(); }, 10000)) << "the XEmbed icon is in the tray beside the item";
+
+  // The host going away gives the icon back to the XEmbed tray.
+  watcher.reset();
+  EXPECT_TRUE(WaitUntil([&] { return icon->isVisible() && InTrayer(); }, 20000)) << "no icon once the host had gone";
 }
 
 TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries) {
