@@ -227,7 +227,7 @@ void DownloadSaver::Finish(QWebEngineDownloadRequest* download) {
   Running* found = download->isFinished() ? Find(download) : nullptr;
   if (!found) return;
   const Running running = *found;
-  running_.removeIf([download](const Running& r) { return r.download == download || !r.download; });
+  running_.removeIf([download](const Running& r) { return r.download == download; });
   ShowProgress();
   QString name = running.name;
   bool saved = false;

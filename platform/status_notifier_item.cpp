@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -19,6 +18,7 @@
 #include <utility>
 
 #include "core/geometry.h"
+#include "core/window_flow.h"
 
 namespace zolvue::platform {
 
@@ -266,9 +266,9 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& toolTip
   bus_.registerObject(kMenuPath, menuObject);
   name_ = QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
   bus_.registerService(name_);
-  watcher_ = new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
-  connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
-  connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this, [this] { emit HostChanged(false); });
+  auto* watcher = new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
+  connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
+  connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { SetHosted(false); });
   Register();
 }
 
@@ -280,29 +280,23 @@ StatusNotifierItem::~StatusNotifierItem() {
   QDBusConnection::disconnectFromBus(bus_.name());
 }
 
-bool StatusNotifierItem::IsRegistered() const {
-  if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(kWatcherService)) return false;
-  QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  get << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
-  const QDBusMessage reply = bus_.call(get, QDBus::Block, 2000);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
-  const QStringList items = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toStringList();
-  return items.contains(name_) || items.contains(bus_.baseService());
-}
-
 void StatusNotifierItem::SetToolTip(const QString& text) {
   toolTip_ = text;
   if (!bus_.isConnected()) return;
   bus_.send(QDBusMessage::createSignal(kItemPath, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewToolTip")));
 }
 
+void StatusNotifierItem::SetHosted(bool hosted) {
+  hosted_ = hosted;
+  emit HostChanged(hosted);
+}
+
 void StatusNotifierItem::Activate() {
-  if (onEvent_) onEvent_(514 * core::kTwipsPerPixel);
+  if (onEvent_) onEvent_(core::kTrayLeftButtonUp * core::kTwipsPerPixel);
 }
 
 void StatusNotifierItem::ContextMenu() {
-  if (onEvent_) onEvent_(517 * core::kTwipsPerPixel);
+  if (onEvent_) onEvent_(core::kTrayRightButtonUp * core::kTwipsPerPixel);
 }
 
 void StatusNotifierItem::Choose(int entry) {
@@ -319,7 +313,7 @@ void StatusNotifierItem::Register() {
   auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(registration), this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
     answered->deleteLater();
-    if (!answered->isError()) emit HostChanged(true);
+    if (!answered->isError()) SetHosted(true);
   });
 }
 

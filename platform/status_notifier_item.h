@@ -7,8 +7,6 @@
 
 #include "platform/desktop.h"
 
-class QDBusServiceWatcher;
-
 namespace zolvue::platform {
 
 // The program's own StatusNotifierItem, with its entries as the item's menu (com.canonical.dbusmenu),
@@ -24,8 +22,8 @@ class StatusNotifierItem final : public QObject {
   StatusNotifierItem(const QIcon& icon, const QString& toolTip, Desktop::FormMouseMove onEvent, Desktop::TrayMenu menu);
   ~StatusNotifierItem() override;
 
-  // Whether a host has the item now.
-  bool IsRegistered() const;
+  // Whether a host has the item now: the watcher took it and has not gone since.
+  bool IsRegistered() const { return hosted_; }
   void SetToolTip(const QString& text);
 
   // What the bus asks of the item and its menu.
@@ -42,6 +40,7 @@ class StatusNotifierItem final : public QObject {
 
  private:
   void Register();
+  void SetHosted(bool hosted);
 
   QIcon icon_;
   QString toolTip_;
@@ -49,7 +48,7 @@ class StatusNotifierItem final : public QObject {
   Desktop::TrayMenu menu_;
   QDBusConnection bus_;
   QString name_;
-  QDBusServiceWatcher* watcher_ = nullptr;
+  bool hosted_ = false;
 };
 
 }  // namespace zolvue::platform

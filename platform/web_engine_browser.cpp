@@ -46,7 +46,6 @@ WebEngineBrowser::WebEngineBrowser(WebEngine& engine, QWidget* parent)
     emit DownloadComplete();
   });
   connect(page_, &WebPage::AnsweringAgain, this, [this] { ShowNotAnswering(false); });
-  connect(page_, &QWebEnginePage::renderProcessTerminated, this, [this] { ShowNotAnswering(false); });
 }
 
 // Tells the user why the page does nothing, and what ends it.
@@ -82,8 +81,8 @@ void WebEngineBrowser::Navigate(const QString& address) {
   if (!page_) return;
   asked_ = true;
   if (view_) {
-    page_->UserNavigated(WebPage::Navigation::Load, QUrl(address));
     const QUrl url(address);
+    page_->UserNavigated(WebPage::Navigation::Load, url);
     page_->RunUserCommand(
         [this, url] {
           if (page_) page_->load(url);
@@ -216,6 +215,7 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
 }
 
 void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
+  ShowNotAnswering(false);
   if (status == QWebEnginePage::NormalTerminationStatus || !page_) return;
   // A markup read the dead renderer was answering never returns, and a load it was drawing may
   // or may not be finished by the engine; either way the window is told now, once.

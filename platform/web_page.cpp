@@ -58,18 +58,17 @@ qint64 ParentOf(qint64 pid) {
   return fields.size() > 1 ? fields[1].toLongLong() : 0;
 }
 
-// The renderer the engine names as `pid`, or nothing when that process is no renderer of this
-// program's engine (a number the renderer once had may have gone to another program). A renderer
-// forked from the engine's zygote keeps the zygote's command line; the zygotes themselves are this
-// program's own children, a renderer is not.
-QList<qint64> RenderersFor(qint64 pid) {
-  if (IsEngineProcess(pid, "renderer")) return {pid};
-  if (!IsEngineProcess(pid, "zygote")) return {};
+// Whether the process the engine names as its renderer `pid` is one, of this program's engine (a
+// number the renderer once had may have gone to another program). A renderer forked from the
+// engine's zygote keeps the zygote's command line; the zygotes themselves are this program's own
+// children, a renderer is not.
+bool IsOurRenderer(qint64 pid) {
+  if (IsEngineProcess(pid, "renderer")) return true;
+  if (!IsEngineProcess(pid, "zygote")) return false;
   const qint64 parent = ParentOf(pid);
-  if (parent <= 0 || parent == static_cast<qint64>(::getpid())) return {};
+  if (parent <= 0 || parent == static_cast<qint64>(::getpid())) return false;
   // The zygote that forked it is an engine process of ours.
-  if (!IsEngineProcess(parent, "zygote")) return {};
-  return {pid};
+  return IsEngineProcess(parent, "zygote");
 }
 
 bool IsModifier(int key) {
@@ -324,12 +323,12 @@ void WebPage::EndIfItHoldsUpTheUsersChoice() {
 // raising dialogs as it is left, holds; the engine starts a new one for the next page.
 void WebPage::EndRenderer() {
   if (rendererEnded_) return;
-  QList<qint64> renderers = RenderersFor(renderProcessPid());
-  if (renderers.isEmpty()) renderers = RenderersFor(lastRendererPid_);
-  if (renderers.isEmpty()) return RunPendingCommand();
+  qint64 renderer = renderProcessPid();
+  if (!IsOurRenderer(renderer)) renderer = lastRendererPid_;
+  if (!IsOurRenderer(renderer)) return RunPendingCommand();
   rendererEnded_ = true;
   commandDue_ = userCommand_ != nullptr;
-  for (const qint64 pid : std::as_const(renderers)) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  ::kill(static_cast<pid_t>(renderer), SIGKILL);
 }
 
 void WebPage::Heartbeat() {

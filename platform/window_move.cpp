@@ -38,14 +38,15 @@ bool StartSystemMove(QWidget& window, QPoint grabbedAt, Qt::MouseButton button) 
     // Qt's own request measures from the last pointer event mapped through the window's new place,
     // one step ahead of where the window was put, and always names the left button, so a
     // right-button move would outlive its release.
-    if (!x11::WindowManagerSupports(connection, "_NET_WM_MOVERESIZE")) return false;
+    const xcb_atom_t moveResize = x11::Atom(connection, "_NET_WM_MOVERESIZE");
+    if (!x11::WindowManagerSupports(connection, moveResize)) return false;
     constexpr uint32_t kMove = 8;
     const QPoint at = ToDevicePixels(window, grabbedAt);
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = static_cast<xcb_window_t>(window.winId());
-    message.type = x11::Atom(connection, "_NET_WM_MOVERESIZE");
+    message.type = moveResize;
     message.data.data32[0] = static_cast<uint32_t>(at.x());
     message.data.data32[1] = static_cast<uint32_t>(at.y());
     message.data.data32[2] = kMove;

@@ -31,10 +31,10 @@ xcb_window_t Root(xcb_connection_t* connection) {
   return screens.rem > 0 ? screens.data->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-bool WindowManagerSupports(xcb_connection_t* connection, const char* atomName) {
-  const xcb_atom_t wanted = Atom(connection, atomName);
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t wanted) {
+  const xcb_window_t root = Root(connection);
   // A window manager that has gone leaves its list behind; its check window goes with it.
-  const auto checkCookie = xcb_get_property(connection, 0, Root(connection), Atom(connection, "_NET_SUPPORTING_WM_CHECK"),
+  const auto checkCookie = xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTING_WM_CHECK"),
                                             XCB_ATOM_WINDOW, 0, 1);
   const Owned<xcb_get_property_reply_t> check(xcb_get_property_reply(connection, checkCookie, nullptr), &std::free);
   if (!check || xcb_get_property_value_length(check.get()) < 4) return false;
@@ -43,7 +43,7 @@ bool WindowManagerSupports(xcb_connection_t* connection, const char* atomName) {
       xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, checkWindow), nullptr), &std::free);
   if (!alive) return false;
 
-  const auto cookie = xcb_get_property(connection, 0, Root(connection), Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);
+  const auto cookie = xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);
   const Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr), &std::free);
   if (!reply || reply->format != 32) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));

@@ -17,7 +17,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name);
 xcb_window_t Root(xcb_connection_t* connection);
 
 // Whether the window manager running now says it carries out the given request (_NET_SUPPORTED).
-bool WindowManagerSupports(xcb_connection_t* connection, const char* atomName);
+bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t atom);
 
 }  // namespace zolvue::platform::x11
 #endif

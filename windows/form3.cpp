@@ -27,6 +27,7 @@ Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
       desktop_(desktop),
       pages_(pages),
       owner_(owner) {
+  SetOwner(&owner);
   resize(ToPixels({0, 0, kForm3DesignWidth, kForm3DesignHeight}).size());
   ShowAddress();
 

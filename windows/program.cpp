@@ -13,7 +13,7 @@ Program::Program(platform::Desktop& desktop, platform::BrowserFactory& browsers,
       flow_(core::ChooseTipDirectory(desktop.ApplicationDirectory(), desktop.UserDataDirectory()), [&desktop] { desktop.QuitNow(); }),
       main_([this, &desktop, &browsers] { return std::make_unique<Form1>(flow_, desktop, browsers, pages_); }),
       splash_(std::make_unique<Form2>(flow_, desktop, browsers, pages_, options.splash)),
-      about_([this, &desktop] { return OverMain(std::make_unique<Form3>(flow_, desktop, pages_, Main())); }),
+      about_([this, &desktop] { return std::make_unique<Form3>(flow_, desktop, pages_, Main()); }),
       trayTip_([this, &desktop] { return OverMain(std::make_unique<Form4>(flow_, desktop)); }),
       trayMenu_([this, &desktop] { return OverMain(std::make_unique<Form5>(flow_, desktop, pages_)); }) {
   flow_.Attach({&main_, splash_.get(), &about_, &trayTip_, &trayMenu_});
