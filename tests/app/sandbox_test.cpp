@@ -22,6 +22,7 @@
 
 #include "tests/support/unprivileged.h"
 #include "tests/support/demo_server.h"
+#include "tests/support/processes.h"
 #include "tests/support/wait.h"
 #include "tests/support/x_session.h"
 
@@ -31,77 +32,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
 using testing_support::DemoServer;
+using testing_support::Descendants;
+using testing_support::Process;
+using testing_support::ReadProcess;
 using testing_support::RunTool;
 using testing_support::ToolsInstalled;
 using testing_support::WaitUntil;
 
 constexpr int kStartMs = 60000;
-
-// One process as /proc shows it.
-struct Process {
-  pid_t pid = 0;
-  pid_t parent = 0;
-  std::vector<std::string> arguments;
-  std::map<std::string, std::string> status;  // the fields of /proc/PID/status
-  std::map<std::string, std::string> namespaces;  // "user" -> "user:[4026531837]"
-
-  bool Has(const std::string& argument) const { return std::find(arguments.begin(), arguments.end(), argument) != arguments.end(); }
-  std::string Describe() const {
-    std::string text = std::to_string(pid) + " (" + (arguments.empty() ? std::string("?") : arguments.front()) + ")";
-    for (const char* field : {"Threads", "Seccomp", "Uid"}) text += std::string(" ") + field + " " + (status.count(field) ? status.at(field) : "?");
-    for (const char* kind : {"user", "pid", "net"}) text += std::string(" ") + (namespaces.count(kind) ? namespaces.at(kind) : "?");
-    return text;
-  }
-};
-
-std::optional<Process> ReadProcess(pid_t pid) {
-  const fs::path dir = "/proc/" + std::to_string(pid);
-  Process process;
-  process.pid = pid;
-  std::istringstream status(ReadFile(dir / "status"));
-  for (std::string line; std::getline(status, line);) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const auto value = line.find_first_not_of(" \t", colon + 1);
-    process.status[line.substr(0, colon)] = value == std::string::npos ? "" : line.substr(value);
-  }
-  if (process.status.empty()) return std::nullopt;
-  process.parent = std::atoi(process.status["PPid"].c_str());
-  const std::string command = ReadFile(dir / "cmdline");
-  for (std::size_t start = 0; start < command.size();) {
-    const auto end = command.find('\0', start);
-    process.arguments.push_back(command.substr(start, end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  for (const char* kind : {"user", "pid", "net"}) {
-    std::error_code error;
-    process.namespaces[kind] = fs::read_symlink(dir / "ns" / kind, error).string();
-  }
-  return process;
-}
-
-// Every process descended from `root`, found through the parents /proc gives.
-std::vector<Process> Descendants(pid_t root) {
-  std::vector<Process> all;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename().string();
-    if (!std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    if (auto process = ReadProcess(std::atoi(name.c_str()))) all.push_back(std::move(*process));
-  }
-  std::vector<Process> found;
-  std::vector<pid_t> parents{root};
-  while (!parents.empty()) {
-    const pid_t parent = parents.back();
-    parents.pop_back();
-    for (const Process& process : all) {
-      if (process.parent != parent) continue;
-      found.push_back(process);
-      parents.push_back(process.pid);
-    }
-  }
-  return found;
-}
 
 // The processes that run pages: the engine forks them, busy with threads, from its zygote (not
 // from the one it keeps for helpers that go without this sandbox, marked --no-zygote-sandbox).

@@ -22,10 +22,10 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/support/demo_server.h"
+#include "tests/support/own_service.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/sway_session.h"
 #include "tests/support/wait.h"
@@ -288,26 +288,15 @@ TEST_F(WaylandSession, WithoutATrayAFinishedDownloadRaisesOneNotificationNamingT
   if (!ToolsInstalled({"dbus-daemon"}) || std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0)
     GTEST_SKIP() << "needs dbus-daemon and /usr/bin/python3 with python3-dbus and python3-gi";
   ASSERT_NO_FATAL_FAILURE(StartSessionBus());
-  httplib::Server service;
-  service.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  const testing_support::OwnService service([](httplib::Server& pages) {
+    pages.Get("/zvrom/zvplay.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Disposition", "attachment; filename*=UTF-8''%E5%B7%A6%E6%82%A6%20lobby.txt");
+      res.set_content("kept, never opened\n", "text/plain");
+    });
   });
-  service.Get("/zvrom/zvplay.html", [](const httplib::Request&, httplib::Response& res) {
-    res.set_header("Content-Disposition", "attachment; filename*=UTF-8''%E5%B7%A6%E6%82%A6%20lobby.txt");
-    res.set_content("kept, never opened\n", "text/plain");
-  });
-  const int port = service.bind_to_any_port("127.0.0.1");
-  ASSERT_GT(port, 0);
-  struct Serving {
-    httplib::Server& service;
-    std::thread thread{[this] { service.listen_after_bind(); }};
-    ~Serving() {
-      service.stop();
-      thread.join();
-    }
-  } serving{service};
+  ASSERT_TRUE(service.Serving());
 
-  ASSERT_NO_FATAL_FAILURE(StartProgram("http://127.0.0.1:" + std::to_string(port), false));
+  ASSERT_NO_FATAL_FAILURE(StartProgram(service.Root(), false));
   const auto notified = [&] {
     const std::string log = ReadFile(NotificationsLog());
     return log.substr(std::min(log.size(), std::string("\"ready\"\n").size()));

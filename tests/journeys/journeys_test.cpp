@@ -28,6 +28,8 @@
 
 #include "demo_site.h"
 #include "tests/journeys/desk.h"
+#include "tests/support/own_service.h"
+#include "tests/support/processes.h"
 #include "tests/support/x_session.h"
 
 namespace zolvue::journeys {
@@ -38,6 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
+using testing_support::OwnService;
 using testing_support::XSession;
 
 constexpr const char* kLobby = "/zvrom/zvplay.html";
@@ -49,35 +52,6 @@ constexpr int kSplashWidth = 400, kSplashHeight = 160;
 constexpr int kTipWidth = 300, kTipHeight = 120;
 constexpr int kMenuWidth = 75, kMenuHeight = 182;
 constexpr int kAboutWidth = 399, kAboutHeight = 159;
-
-// A service of the test's own on loopback: its version page says the program is current, and
-// `pages` adds what else it serves. It serves until destroyed.
-class OwnService {
- public:
-  explicit OwnService(const std::function<void(httplib::Server&)>& pages) {
-    server_.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
-    });
-    pages(server_);
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    if (port_ > 0) serving_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~OwnService() {
-    if (!serving_.joinable()) return;
-    server_.stop();
-    serving_.join();
-  }
-  OwnService(const OwnService&) = delete;
-  OwnService& operator=(const OwnService&) = delete;
-
-  bool Serving() const { return port_ > 0; }
-  std::string Root() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread serving_;
-};
 
 // A control's place in its window's pixels, from its place in twips in the layout tables.
 constexpr Rect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
@@ -922,27 +896,10 @@ TEST_F(Journey, AFileAPageOffersIsSavedInTheDesktopsDownloadFolderAndTheTraySays
 // The processes that draw pages for the program: its descendants started as renderers.
 std::vector<pid_t> RenderersOf(pid_t program) {
   std::vector<pid_t> found;
-  std::vector<pid_t> parents = {program};
-  while (!parents.empty()) {
-    const pid_t parent = parents.back();
-    parents.pop_back();
-    for (const auto& entry : fs::directory_iterator("/proc", fs::directory_options::skip_permission_denied)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::string state;
-      pid_t ppid = 0;
-      // The command sits in brackets and may hold blanks; the parent follows the state after it.
-      const std::string text = Read(entry.path() / "stat");
-      const auto close = text.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(text.substr(close + 1));
-      rest >> state >> ppid;
-      if (ppid != parent) continue;
-      const pid_t child = std::stoi(name);
-      parents.push_back(child);
-      if (Read(entry.path() / "cmdline").find("--type=renderer") != std::string::npos) found.push_back(child);
-    }
-  }
+  // A renderer forked from the engine's zygote may carry its whole command in one argument.
+  for (const auto& process : testing_support::Descendants(program))
+    if (std::any_of(process.arguments.begin(), process.arguments.end(), [](const std::string& a) { return a.find("--type=renderer") != std::string::npos; }))
+      found.push_back(process.pid);
   return found;
 }
 

@@ -120,12 +120,9 @@ class PageControlTest : public testing::Test {
 
   // A real click in the middle of the element, through the X server.
   void ClickOn(const QString& selector) {
-    const auto box = Script(QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
-                                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-                                .arg(selector))
-                         .toList();
-    ASSERT_EQ(box.size(), 2) << selector.toStdString();
-    const QPoint at = View().mapToGlobal(QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+    const auto centre = testing_support::ElementCentre(Page(), selector);
+    ASSERT_TRUE(centre) << selector.toStdString();
+    const QPoint at = View().mapToGlobal(*centre);
     ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
   }
   void Key(const QString& key) { ASSERT_TRUE(Xdotool({QStringLiteral("key"), key})); }

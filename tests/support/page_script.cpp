@@ -28,15 +28,20 @@ QVariant RunScript(QWebEnginePage& page, const QString& script) {
   return answer->value;
 }
 
-void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector, Qt::MouseButton button) {
+std::optional<QPoint> ElementCentre(QWebEnginePage& page, const QString& selector) {
   const auto box = RunScript(page, QStringLiteral("(() => { const r = document.querySelector('%1').getBoundingClientRect();"
                                                   " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
                                        .arg(selector))
                        .toList();
-  ASSERT_EQ(box.size(), 2) << selector.toStdString() << " on " << page.url().toString().toStdString();
-  const QPoint at(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
+  if (box.size() != 2) return std::nullopt;
+  return QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble()));
+}
+
+void ClickElement(QWebEngineView& view, QWebEnginePage& page, const QString& selector, Qt::MouseButton button) {
+  const auto at = ElementCentre(page, selector);
+  ASSERT_TRUE(at) << selector.toStdString() << " on " << page.url().toString().toStdString();
   QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
-  QTest::mouseClick(target, button, {}, at);
+  QTest::mouseClick(target, button, {}, *at);
 }
 
 }  // namespace zolvue::testing_support

@@ -197,9 +197,7 @@ TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
   // none of the unasked downloads still on its way can meet the click.
   program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(QStringLiteral("/hostile/downloads.html?fair")));
   ASSERT_TRUE(WaitUntil([&] { return View().url().query() == QStringLiteral("fair") && RunScript(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete"); }));
-  const auto box = RunScript(QStringLiteral("(() => { const r = document.getElementById('one').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")).toList();
-  ASSERT_EQ(box.size(), 2);
-  QTest::mouseClick(View().focusProxy(), Qt::LeftButton, {}, QPoint(static_cast<int>(box[0].toDouble()), static_cast<int>(box[1].toDouble())));
+  ASSERT_NO_FATAL_FAILURE(testing_support::ClickElement(View(), *View().page(), QStringLiteral("#one")));
   ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
   EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + QDir(Folder()).filePath(QStringLiteral("asked.webm"))});
   EXPECT_EQ(Saved(), QStringList{QStringLiteral("asked.webm")});
