@@ -11,15 +11,17 @@
 #include "assets/pictures.h"
 #include "core/page_table.h"
 #include "core/window_system.h"
-#include "platform/download_saver.h"
-#include "platform/language.h"
-#include "platform/media_keys.h"
-#include "platform/mpris_player.h"
-#include "platform/qt_desktop.h"
-#include "platform/single_instance.h"
-#include "platform/termination.h"
-#include "platform/web_engine.h"
+#include "platform/engine/download_saver.h"
+#include "platform/engine/language.h"
+#include "platform/media/media_keys.h"
+#include "platform/media/media_session.h"
+#include "platform/media/mpris_player.h"
+#include "platform/desktop/qt_desktop.h"
+#include "platform/desktop/single_instance.h"
+#include "platform/desktop/termination.h"
+#include "platform/engine/web_engine.h"
 #include "windows/program.h"
+#include "core/program_name.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ zolvue::core::SessionFacts SessionFacts(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // The engine reports its start-up parameters on every run; that is noise to a user.
   QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
-  QCoreApplication::setApplicationName(QStringLiteral("Zolvue"));
+  QCoreApplication::setApplicationName(QString::fromLatin1(zolvue::core::kProgramName));
   QCoreApplication::setApplicationVersion(QStringLiteral("1.1"));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Zolvue, the desktop client of the Zolvue video service"));
@@ -91,7 +93,7 @@ int main(int argc, char* argv[]) {
   arguments.push_back(nullptr);
   QApplication app(qtArgc, arguments.data());
   zolvue::platform::SpeakChinese();
-  QApplication::setDesktopFileName(QStringLiteral("zolvue"));
+  QApplication::setDesktopFileName(QString::fromLatin1(zolvue::core::kDesktopEntry));
   QApplication::setWindowIcon(zolvue::assets::WindowIcon());
   // Every window may be hidden while the program lives on in the tray; only QuitNow ends it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -114,16 +116,19 @@ int main(int argc, char* argv[]) {
       return 1;
   }
 
-  // The engine is made first so that it is destroyed last, after every page of every window.
+  // The film playing in any page, for the desktop's media controls and the keyboard's media keys.
+  // It outlives every page, so a page's last report never finds it gone.
+  zolvue::platform::MediaSession media;
+  // The engine is made before the windows so that it is destroyed after every page of theirs.
   zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data());
+  engine.OnPageMade([&media](QWebEnginePage& page) { media.Watch(page); });
   zolvue::platform::QtDesktop desktop(QString::fromStdString(*root));
   // What a page offers for download is kept in the user's download folder, never opened.
   zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
   instance.OnBringForward([&program] { program.BringForward(); });
-  // The film playing in a page, for the desktop's media controls and the keyboard's media keys.
-  zolvue::platform::MprisPlayer mediaPlayer(engine.Media(), [&program] { program.BringForward(); });
-  zolvue::platform::MediaKeys mediaKeys(engine.Media());
+  zolvue::platform::MprisPlayer mediaPlayer(media, [&program] { program.BringForward(); });
+  zolvue::platform::MediaKeys mediaKeys(media);
   zolvue::platform::QuitOnTerminationRequest([&desktop] { desktop.QuitNow(); });
   program.Start();
   return QApplication::exec();

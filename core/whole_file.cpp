@@ -1,5 +1,10 @@
 #include "core/whole_file.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <stdio.h>
+#endif
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -46,18 +51,35 @@ bool NameIsFree(const std::filesystem::path& file) {
 
 }  // namespace
 
+Placed PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  // A hard link takes the name only while it is free, in one step, so a file that appeared
+  // meanwhile is never replaced.
+  std::error_code error;
+  std::filesystem::create_hard_link(from, to, error);
+  if (!error) {
+    RemoveQuietly(from);
+    return Placed::Done;
+  }
+  if (error == std::errc::file_exists) return Placed::NameTaken;
+  // File systems without hard links (FAT) still refuse a taken name in a rename that is asked to.
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Placed::Done;
+  if (errno == EEXIST) return Placed::NameTaken;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return Placed::Failed;
+#endif
+  // Where neither is had, a rename after one more look.
+  if (!NameIsFree(to)) return Placed::NameTaken;
+  std::filesystem::rename(from, to, error);
+  return error ? Placed::Failed : Placed::Done;
+}
+
 bool CreateWholeFile(const std::filesystem::path& file, std::string_view bytes) {
   if (!NameIsFree(file)) return false;
   const auto temp = WriteTempBeside(file, bytes);
   if (temp.empty()) return false;
-  std::error_code error;
-  // A hard link takes the name only while it is free, so a file that appeared meanwhile is
-  // never replaced.
-  std::filesystem::create_hard_link(temp, file, error);
-  // File systems without hard links (FAT) get a rename after one more look instead.
-  if (error && error != std::errc::file_exists && NameIsFree(file)) std::filesystem::rename(temp, file, error);
+  const bool placed = PlaceWithoutReplacing(temp, file) == Placed::Done;
   RemoveQuietly(temp);
-  return !error;
+  return placed;
 }
 
 bool CanCreateFilesIn(const std::filesystem::path& dir) {

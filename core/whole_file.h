@@ -13,6 +13,11 @@ namespace zolvue::core {
 // nowhere or a file that could not be looked at. True when it made the file.
 bool CreateWholeFile(const std::filesystem::path& file, std::string_view bytes);
 
+// Gives the file at `from` the name `to` without ever replacing what has that name, a link that
+// leads nowhere included, and without following a link there: `from` goes only once `to` is it.
+enum class Placed { Done, NameTaken, Failed };
+Placed PlaceWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Puts `bytes` in place as `file`, replacing whatever has that name unless it is a folder (a
 // link is replaced itself, not followed). True when the new contents are in place; otherwise
 // nothing has changed.

@@ -49,6 +49,11 @@ class Desktop {
   // The caption the taskbar and task switcher show for a window without a title bar.
   virtual void SetTaskbarCaption(QWidget* window, const QString& caption) = 0;
 
+  // Keeps a small window of the program off the taskbar and the pager, with its owner (the main
+  // window, or none). Called before each show: a window manager drops the request while the
+  // window is hidden.
+  virtual void KeepOffTaskbar(QWidget& window, const QWidget* owner) = 0;
+
   // Called on a press of the window's skin: from the pointer's first move with the button held
   // until the button comes up, the window moves with the pointer, through the window manager's
   // move loop where there is one. A press released in place moves nothing.

@@ -13,11 +13,11 @@
 #include "platform/desktop.h"
 #include "windows/form1_skin.h"
 #include "windows/window_placement.h"
+#include "core/program_name.h"
 
 namespace zolvue::windows {
 namespace {
 
-const QString kCaption = QStringLiteral("Zolvue");
 const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
 const QString kExitQuestion = QStringLiteral(u"确定要退出Zolvue吗？");
 
@@ -49,9 +49,8 @@ constexpr std::string_view kHighlightsOut[] = {"Image5", "Image6", "Image4", "Im
 }  // namespace
 
 Form1::Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages)
-    : SkinnedWindow(Taskbar::Listed, kForm1Skin, &browsers),
+    : SkinnedWindow(Taskbar::Listed, kForm1Skin, desktop, &browsers),
       flow_(flow),
-      desktop_(desktop),
       pages_(pages),
       geometry_(core::DesignGeometry()) {
   QPalette black = palette();
@@ -145,7 +144,7 @@ void Form1::Load() {
   core::StretchToFormWidth(geometry_);
   core::CenterOnScreen(geometry_.form, desktop_.ScreenSizeTwips());
   ApplyLayout();
-  desktop_.SetTaskbarCaption(this, kCaption);
+  desktop_.SetTaskbarCaption(this, QString::fromLatin1(core::kProgramName));
   // The first run explains the one thing the site cannot: how to watch full screen.
   if (core::EnsureTipFile(flow_.TipDirectory())) desktop_.ShowNote(nullptr, kUsageTip);
   // The skinned tray menu's entries, for a tray that shows only the icon's own menu; 取消 is the

@@ -63,7 +63,6 @@ class Form1 : public SkinnedWindow {
   void ApplyLayout();
 
   core::WindowFlow& flow_;
-  platform::Desktop& desktop_;
   const core::PageTable& pages_;
   core::MainGeometry geometry_;
   std::optional<core::SavedLayout> saved_;  // set while in compact mode

@@ -44,7 +44,6 @@ class Form2 : public SkinnedWindow {
   void Act(core::UpdateVerdict verdict);
 
   core::WindowFlow& flow_;
-  platform::Desktop& desktop_;
   const core::PageTable& pages_;
   QTimer versionTimeout_;
 };

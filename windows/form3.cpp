@@ -22,9 +22,8 @@ const FontSpec& AddressFont() { return std::ranges::find(kForm3Skin, "Label4", &
 }  // namespace
 
 Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages, QWidget& owner)
-    : SkinnedWindow(Taskbar::Unlisted, kForm3Skin),
+    : SkinnedWindow(Taskbar::Unlisted, kForm3Skin, desktop),
       flow_(flow),
-      desktop_(desktop),
       pages_(pages),
       owner_(owner) {
   SetOwner(&owner);

@@ -31,7 +31,6 @@ class Form3 : public SkinnedWindow {
   void ShowAddress();
 
   core::WindowFlow& flow_;
-  platform::Desktop& desktop_;
   const core::PageTable& pages_;
   QWidget& owner_;
 };

@@ -23,7 +23,6 @@ class Form4 : public SkinnedWindow {
 
  private:
   core::WindowFlow& flow_;
-  platform::Desktop& desktop_;
 };
 
 }  // namespace zolvue::windows

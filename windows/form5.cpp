@@ -10,9 +10,8 @@
 namespace zolvue::windows {
 
 Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages)
-    : SkinnedWindow(Taskbar::Unlisted, kForm5Skin),
+    : SkinnedWindow(Taskbar::Unlisted, kForm5Skin, desktop),
       flow_(flow),
-      desktop_(desktop),
       pages_(pages) {
   resize(ToPixels({0, 0, kForm5Width, kForm5Height}).size());
 

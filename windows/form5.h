@@ -26,7 +26,6 @@ class Form5 : public SkinnedWindow {
 
  private:
   core::WindowFlow& flow_;
-  platform::Desktop& desktop_;
   const core::PageTable& pages_;
 };
 

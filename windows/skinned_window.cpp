@@ -1,7 +1,8 @@
 #include "windows/skinned_window.h"
 
-#include "platform/taskbar.h"
+#include "platform/desktop.h"
 #include "windows/window_placement.h"
+#include "core/program_name.h"
 
 namespace zolvue::windows {
 namespace {
@@ -13,15 +14,15 @@ Qt::WindowFlags FlagsFor(SkinnedWindow::Taskbar taskbar) {
 
 }  // namespace
 
-SkinnedWindow::SkinnedWindow(Taskbar taskbar, ControlTable table, platform::BrowserFactory* browsers)
-    : QWidget(nullptr, FlagsFor(taskbar)), skin_(this, table, browsers), taskbar_(taskbar) {
+SkinnedWindow::SkinnedWindow(Taskbar taskbar, ControlTable table, platform::Desktop& desktop, platform::BrowserFactory* browsers)
+    : QWidget(nullptr, FlagsFor(taskbar)), skin_(this, table, browsers), desktop_(desktop), taskbar_(taskbar) {
   // Never shown on the windows themselves, but window lists and tools find them by it.
-  if (taskbar == Taskbar::Unlisted) setWindowTitle(QStringLiteral("Zolvue"));
+  if (taskbar == Taskbar::Unlisted) setWindowTitle(QString::fromLatin1(core::kProgramName));
 }
 
 void SkinnedWindow::Show() {
   // A window manager drops the request while the window is hidden, so it is made at every show.
-  if (taskbar_ == Taskbar::Unlisted) platform::KeepOffTaskbar(*this, owner_);
+  if (taskbar_ == Taskbar::Unlisted) desktop_.KeepOffTaskbar(*this, owner_);
   ShowAndActivate(*this);
 }
 

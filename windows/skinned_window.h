@@ -9,6 +9,7 @@
 
 namespace zolvue::platform {
 class BrowserFactory;
+class Desktop;
 }
 
 namespace zolvue::windows {
@@ -32,9 +33,10 @@ class SkinnedWindow : public QWidget, public core::FlowWindow {
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
  protected:
-  SkinnedWindow(Taskbar taskbar, ControlTable table, platform::BrowserFactory* browsers = nullptr);
+  SkinnedWindow(Taskbar taskbar, ControlTable table, platform::Desktop& desktop, platform::BrowserFactory* browsers = nullptr);
 
   Skin skin_;
+  platform::Desktop& desktop_;
 
  private:
   Taskbar taskbar_;

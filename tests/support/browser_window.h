@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/web_engine.h"
-#include "platform/web_engine_browser.h"
+#include "platform/engine/web_engine.h"
+#include "platform/engine/web_engine_browser.h"
 #include "tests/support/wait.h"
 
 namespace zolvue::testing_support {
@@ -16,7 +16,7 @@ namespace zolvue::testing_support {
 class BrowserWindow {
  public:
   explicit BrowserWindow(platform::WebEngine& engine)
-      : engine_(engine), browser(std::make_unique<platform::WebEngineBrowser>(engine, &window)) {
+      : engine_(engine), browser(std::make_unique<platform::WebEngineBrowser>(engine.Pages(), &window)) {
     window.resize(1000, 700);
     browser->View()->setGeometry(0, 0, 1000, 700);
     window.show();

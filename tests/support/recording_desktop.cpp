@@ -1,5 +1,7 @@
 #include "tests/support/recording_desktop.h"
 
+#include "platform/desktop/taskbar.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -36,6 +38,10 @@ QByteArray RecordingDesktop::TipFile() const {
 void RecordingDesktop::WriteTipFile(const QByteArray& contents) const {
   QFile file(TipPath(appDir_));
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(contents);
+}
+
+void RecordingDesktop::KeepOffTaskbar(QWidget& window, const QWidget* owner) {
+  platform::KeepOffTaskbar(window, owner);
 }
 
 }  // namespace zolvue::testing_support

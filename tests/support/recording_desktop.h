@@ -18,6 +18,8 @@ class RecordingDesktop : public platform::Desktop {
     calls.append(QStringLiteral("TrayMessage ") + title + QStringLiteral(": ") + text);
   }
   void SetTaskbarCaption(QWidget*, const QString& caption) override { calls.append(QStringLiteral("Caption ") + caption); }
+  // The real request, so that tests on an X server see the small windows kept off the taskbar.
+  void KeepOffTaskbar(QWidget& window, const QWidget* owner) override;
   void DragMove(QWidget*) override { calls.append(QStringLiteral("DragMove")); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
   void ShowNote(QWidget*, const QString& text) override {

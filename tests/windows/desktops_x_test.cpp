@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/page_table.h"
-#include "platform/qt_desktop.h"
+#include "platform/desktop/qt_desktop.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/session_bus.h"
@@ -54,6 +54,7 @@ class BusDesktop : public platform::Desktop {
   void ShowTrayStatus(const QString& status) override { real_.ShowTrayStatus(status); }
   void ShowTrayMessage(const QString& title, const QString& text) override { real_.ShowTrayMessage(title, text); }
   void SetTaskbarCaption(QWidget* window, const QString& caption) override { real_.SetTaskbarCaption(window, caption); }
+  void KeepOffTaskbar(QWidget& window, const QWidget* owner) override { real_.KeepOffTaskbar(window, owner); }
   void DragMove(QWidget* window) override { real_.DragMove(window); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
   void ShowNote(QWidget*, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }

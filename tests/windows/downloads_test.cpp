@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "core/page_table.h"
-#include "platform/download_saver.h"
-#include "platform/web_engine.h"
+#include "platform/engine/download_saver.h"
+#include "platform/engine/web_engine.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/page_script.h"
 #include "tests/support/qt_printers.h"

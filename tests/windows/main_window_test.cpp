@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
-#include "platform/web_engine.h"
+#include "platform/engine/web_engine.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/page_script.h"

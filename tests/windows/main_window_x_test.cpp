@@ -21,7 +21,7 @@
 #include <optional>
 
 #include "core/page_table.h"
-#include "platform/qt_desktop.h"
+#include "platform/desktop/qt_desktop.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/wait.h"
@@ -46,6 +46,7 @@ class TestDesktop : public platform::Desktop {
   void ShowTrayStatus(const QString&) override {}
   void ShowTrayMessage(const QString&, const QString&) override {}
   void SetTaskbarCaption(QWidget* window, const QString& caption) override { real_.SetTaskbarCaption(window, caption); }
+  void KeepOffTaskbar(QWidget& window, const QWidget* owner) override { real_.KeepOffTaskbar(window, owner); }
   void DragMove(QWidget* window) override {
     ++drags;
     real_.DragMove(window);

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
-#include "platform/download_saver.h"
-#include "platform/web_engine.h"
-#include "platform/web_engine_browser.h"
-#include "platform/web_page.h"
+#include "platform/engine/download_saver.h"
+#include "platform/engine/web_engine.h"
+#include "platform/engine/web_engine_browser.h"
+#include "platform/engine/web_page.h"
 #include "tests/support/demo_server.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/memory_peak.h"

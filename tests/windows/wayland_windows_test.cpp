@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/page_table.h"
-#include "platform/qt_desktop.h"
+#include "platform/desktop/qt_desktop.h"
 #include "tests/support/fake_browser.h"
 #include "tests/support/private_folders.h"
 #include "tests/support/qt_printers.h"

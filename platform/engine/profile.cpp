@@ -1,0 +1,79 @@
+#include "platform/engine/profile.h"
+
+#include <QCoreApplication>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+#include <string>
+#include <utility>
+
+#include "core/engine_switches.h"
+#include "platform/engine/graphics.h"
+#include "platform/engine/language.h"
+
+namespace zolvue::platform {
+namespace {
+
+constexpr char kEngineSwitches[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
+// Pages of one site share one renderer, so the main window's lobby goes into the renderer that
+// the version page has already started rather than waiting for one of its own. The engine reads
+// its switches from the environment as it starts, with the first profile; the variable is put
+// back straight after, so that programs started from here (the user's browser) never see it.
+// The engine's language is fixed there too: left alone, it follows the system's locale.
+//
+// The engine's own media player on the session bus is switched off: it names no desktop entry and
+// cannot raise the window, and Zolvue's stands in its place, so the desktop sees one.
+QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
+  ChooseDrawing();  // the engine takes its way of drawing as it starts
+  SpeakChinese();
+  const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
+  const QByteArray before = qgetenv(kEngineSwitches);
+  const std::string switches =
+      core::WithFeatureDisabled((before + " --process-per-site --lang=" + kEngineLanguage).trimmed().toStdString(), "HardwareMediaKeyHandling");
+  qputenv(kEngineSwitches, QByteArray::fromStdString(switches));
+  QByteArray name = QCoreApplication::applicationName().toUtf8();
+  char* const path = arguments ? std::exchange(arguments[0], name.data()) : nullptr;
+  auto* profile = new QWebEngineProfile(storageName);
+  if (arguments) arguments[0] = path;
+  if (wasSet)
+    qputenv(kEngineSwitches, before);
+  else
+    qunsetenv(kEngineSwitches);
+  return profile;
+}
+
+}  // namespace
+
+Profile::Profile(const QString& storageName, char** arguments) : profile_(MakeProfile(storageName, arguments)) {
+  // Qt's default profile forgets everything on exit; a video service's users expect to stay
+  // logged in, session cookies included.
+  profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+  profile_->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+
+  // Settings every page on the profile starts from, pop-ups included. The engine would hand a
+  // link to an unknown scheme (mailto:, tel:, any program's own) to the desktop, which starts
+  // whatever program claims it; no page of ours may start a program.
+  QWebEngineSettings* settings = profile_->settings();
+  settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+  // As in any browser, a page opens a window only when the user asks with a click; Qt's default
+  // lets a script open as many as it likes, from timers too.
+  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+}
+
+// Every page must be gone before the profile, or the engine cannot flush the profile's data.
+Profile::~Profile() { delete profile_; }
+
+void Profile::TellPageMade(QWebEnginePage& page) const {
+  for (const auto& hook : pageMade_) hook(page);
+}
+
+void Profile::AskNewWindow(QWebEngineNewWindowRequest& request, const QWidget* opener) const {
+  if (newWindow_) newWindow_(request, opener);
+}
+
+}  // namespace zolvue::platform

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWebEngineNewWindowRequest;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWidget;
+
+namespace zolvue::platform {
+
+// The one persistent web profile every page is built on, with the hooks that reach beyond a page:
+// what is told of each page made, and where a page's request for a new window goes. Pages know
+// only this, never the factory that made them.
+class Profile {
+ public:
+  using PageMade = std::function<void(QWebEnginePage& page)>;
+  // `opener`: the window of the page that asked, or null.
+  using NewWindow = std::function<void(QWebEngineNewWindowRequest& request, const QWidget* opener)>;
+
+  // `storageName` names the profile on disk, under the user's data directory. `arguments`, when
+  // given, is the argument vector the application was made with: the engine names the program to
+  // the desktop (keeping the screen awake during a film) by its first entry, so the application's
+  // name stands there while the engine starts.
+  Profile(const QString& storageName, char** arguments);
+  ~Profile();
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+
+  QWebEngineProfile* Engine() const { return profile_; }
+
+  void OnPageMade(PageMade hook) { pageMade_.push_back(std::move(hook)); }
+  void OnNewWindow(NewWindow handler) { newWindow_ = std::move(handler); }
+
+  // Called by each page as it is made, and when it asks for a new window.
+  void TellPageMade(QWebEnginePage& page) const;
+  void AskNewWindow(QWebEngineNewWindowRequest& request, const QWidget* opener) const;
+
+ private:
+  QWebEngineProfile* profile_;
+  std::vector<PageMade> pageMade_;
+  NewWindow newWindow_;
+};
+
+}  // namespace zolvue::platform

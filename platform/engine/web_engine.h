@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+#include "platform/browser.h"
+#include "platform/engine/profile.h"
+
+class QWebEngineProfile;
+class QWebEngineNewWindowRequest;
+class QWidget;
+
+namespace zolvue::platform {
+
+class PopupWindow;
+
+// Makes the browsers and pop-ups, all on the one persistent profile it owns. It must outlive
+// every browser it creates: pages are released before the profile, so the engine can write
+// cookies and storage.
+class WebEngine : public BrowserFactory {
+ public:
+  // See Profile for `storageName` and `arguments`.
+  explicit WebEngine(const QString& storageName = QStringLiteral("zolvue"), char** arguments = nullptr);
+  ~WebEngine() override;
+  WebEngine(const WebEngine&) = delete;
+  WebEngine& operator=(const WebEngine&) = delete;
+
+  std::unique_ptr<Browser> CreateBrowser(QWidget* parent) override;
+  std::unique_ptr<Browser> CreateUnseenBrowser() override;
+
+  QWebEngineProfile* Profile() const { return profile_.Engine(); }
+  // What pages and browsers are built on.
+  const platform::Profile& Pages() const { return profile_; }
+  // Tells `hook` of every page made from now on, pop-ups included.
+  void OnPageMade(platform::Profile::PageMade hook) { profile_.OnPageMade(std::move(hook)); }
+
+  // A page asked for a new window (target=_blank, window.open): http and https addresses open
+  // in a plain top-level browser window on the same profile, over `opener`, the window of the
+  // page that asked; anything else is refused.
+  void OpenPopup(QWebEngineNewWindowRequest& request, const QWidget* opener);
+
+  // The pop-up windows still open, for tests.
+  QList<PopupWindow*> Popups() const;
+
+ private:
+  platform::Profile profile_;
+  QList<QPointer<PopupWindow>> popups_;
+  int cascade_ = 0;  // pop-ups opened over the same window in a row
+  QPointer<const QWidget> lastOpener_;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,239 @@
+#include "platform/engine/web_engine_browser.h"
+
+#include <QLabel>
+#include <QWebEngineHistory>
+#include <QWebEngineScript>
+
+#include <utility>
+
+#include "core/geometry.h"
+#include "core/update_verdict.h"
+#include "platform/engine/page_script.h"
+#include "platform/engine/page_view.h"
+#include "platform/engine/web_page.h"
+
+namespace zolvue::platform {
+namespace {
+
+// Only the start leaves the engine: a page of many megabytes is not copied whole into the program.
+QString RootMarkupScript() {
+  static const QString script = PageScript("root_markup").arg(Browser::kRootMarkupLength);
+  return script;
+}
+
+}  // namespace
+
+WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent)
+    : view_(parent ? new QWebEngineView(parent) : nullptr), page_(new WebPage(profile, this)) {
+  if (view_) {
+    view_->setPage(page_);
+    page_->SetHomeView(view_);
+    FitOutPageView(view_, page_);
+    width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
+  }
+  // Black behind the page, like the frames around it, so no white flashes between loads.
+  page_->setBackgroundColor(Qt::black);
+
+  // Queued, so that every event reaches the window after the call that caused it has returned.
+  connect(page_, &QWebEnginePage::loadStarted, this, &WebEngineBrowser::OnLoadStarted, Qt::QueuedConnection);
+  connect(page_, &QWebEnginePage::loadFinished, this, &WebEngineBrowser::OnLoadFinished, Qt::QueuedConnection);
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this, &WebEngineBrowser::OnRendererTerminated, Qt::QueuedConnection);
+  // A page held by a script that never ends may never finish loading: the window is told the
+  // load is over, so nothing waits on it, and the user's next choice ends the page.
+  connect(page_, &WebPage::StoppedAnswering, this, [this] {
+    ShowNotAnswering(true);
+    if (!loading_) return;
+    loading_ = false;
+    loadEndedEarly_ = true;
+    emit DownloadComplete();
+  });
+  connect(page_, &WebPage::AnsweringAgain, this, [this] { ShowNotAnswering(false); });
+}
+
+// Tells the user why the page does nothing, and what ends it.
+void WebEngineBrowser::ShowNotAnswering(bool show) {
+  if (!view_) return;
+  if (!notAnsweringNote_) {
+    if (!show) return;
+    notAnsweringNote_ = new QLabel(QStringLiteral(u"网页没有响应：按 F5 重新载入，或选择其他页面。"), view_);
+    notAnsweringNote_->setObjectName(QStringLiteral("notAnswering"));
+    notAnsweringNote_->setStyleSheet(QStringLiteral(
+        "QLabel { background: rgba(20, 20, 20, 230); color: white; padding: 8px 16px; border-radius: 4px; font-size: 14px; }"));
+    // Clicks go on to the page under it: a click is one way out.
+    notAnsweringNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  if (show) {
+    notAnsweringNote_->adjustSize();
+    notAnsweringNote_->move((view_->width() - notAnsweringNote_->width()) / 2, 16);
+    notAnsweringNote_->raise();
+  }
+  notAnsweringNote_->setVisible(show);
+}
+
+WebEngineBrowser::~WebEngineBrowser() {
+  // A markup read still under way is answered while the page is destroyed; let it find nothing.
+  ++loadGeneration_;
+  // The view lets go of the page first; the page, and any full-screen window it has, follow,
+  // all long before the profile.
+  delete view_;
+  delete page_;
+}
+
+void WebEngineBrowser::Navigate(const QString& address) {
+  if (!page_) return;
+  asked_ = true;
+  if (view_) {
+    const QUrl url(address);
+    page_->UserNavigated(WebPage::Navigation::Load, url);
+    page_->RunUserCommand(
+        [this, url] {
+          if (page_) page_->load(url);
+        },
+        url);
+    return;
+  }
+  // Unseen, the page is made ready from the event loop, so that a window shown in the same breath
+  // reaches the screen first. Any other call meanwhile starts it at once, so calls keep their order.
+  StartPendingLoad();
+  pendingLoad_ = QUrl(address);
+  QMetaObject::invokeMethod(this, &WebEngineBrowser::StartPendingLoad, Qt::QueuedConnection);
+}
+
+void WebEngineBrowser::StartPendingLoad() {
+  if (!pendingLoad_ || !page_) return;
+  page_->load(*std::exchange(pendingLoad_, std::nullopt));
+  // Drawn nowhere, but to its scripts as shown as a page in a window. The engine takes this only
+  // once the page is under way.
+  page_->setVisible(true);
+}
+
+// Back passes over the entries a page made by itself, so that it reaches the page the user came from.
+bool WebEngineBrowser::GoBack() {
+  StartPendingLoad();
+  if (!page_) return false;
+  const int target = page_->BackTarget();
+  if (target < 0) return false;
+  page_->GoToEntry(target);
+  return true;
+}
+
+bool WebEngineBrowser::GoForward() {
+  StartPendingLoad();
+  if (!page_ || !page_->history()->canGoForward()) return false;
+  page_->GoToEntry(page_->history()->currentItemIndex() + 1);
+  return true;
+}
+
+void WebEngineBrowser::Refresh() {
+  StartPendingLoad();
+  if (!page_) return;
+  page_->UserNavigated(WebPage::Navigation::Reload);
+  page_->RunUserCommand([this] {
+    if (page_) page_->triggerAction(QWebEnginePage::Reload);
+  });
+}
+
+void WebEngineBrowser::Stop() {
+  StartPendingLoad();
+  if (!page_) return;
+  page_->DismissDialog();
+  page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void WebEngineBrowser::RefuseDownloads() {
+  if (page_) page_->RefuseDownloads();
+}
+
+double WebEngineBrowser::ZoomFactor() const { return page_ ? page_->zoomFactor() : 1.0; }
+void WebEngineBrowser::SetZoomFactor(double factor) {
+  if (page_) page_->setZoomFactor(factor);
+}
+
+void WebEngineBrowser::SetWidth(float twips) {
+  width_ = twips;
+  if (view_) view_->resize(core::TwipsToPixels(twips), view_->height());
+}
+
+void WebEngineBrowser::Release() {
+  if (view_ || !page_) return;
+  if (asked_ || documentOwed_) {
+    releaseWhenDone_ = true;
+    return;
+  }
+  ++loadGeneration_;
+  // Later, from the event loop: this may be called from inside one of the page's own events.
+  std::exchange(page_, nullptr)->deleteLater();
+}
+
+void WebEngineBrowser::CompleteDocument() {
+  documentOwed_ = false;
+  emit DocumentComplete();
+  if (releaseWhenDone_) Release();
+}
+
+void WebEngineBrowser::OnLoadStarted() {
+  if (!page_) return;
+  asked_ = false;
+  ++loadGeneration_;
+  loading_ = true;
+  documentOwed_ = true;
+  deadLoadFinish_ = false;
+  loadEndedEarly_ = false;
+  emit DownloadBegin();
+}
+
+void WebEngineBrowser::OnLoadFinished(bool ok) {
+  // The load was ended already, when its renderer died.
+  if (std::exchange(deadLoadFinish_, false) || !page_) return;
+  loading_ = false;
+  if (!std::exchange(loadEndedEarly_, false)) emit DownloadComplete();
+  if (!ok) {
+    markup_.reset();
+    address_.clear();
+    CompleteDocument();
+    return;
+  }
+  const quint64 generation = loadGeneration_;
+  const QString address = page_->url().toString();
+  // Read in the application's own script world, where the page's scripts cannot interfere.
+  page_->runJavaScript(RootMarkupScript(), QWebEngineScript::ApplicationWorld, [this, generation, address](const QVariant& result) {
+    if (generation != loadGeneration_) return;
+    if (result.typeId() == QMetaType::QString)
+      markup_ = core::NormalizeRootMarkup(result.toString().toStdString());
+    else
+      markup_.reset();
+    address_ = address;
+    // The answer comes inside one of the engine's own tasks, which runs no other engine work
+    // until it returns; a handler that opens a modal box there (the first run's note) would
+    // stall every page. So the event goes out from the application's event loop.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+          if (generation == loadGeneration_) CompleteDocument();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
+  ShowNotAnswering(false);
+  if (status == QWebEnginePage::NormalTerminationStatus || !page_) return;
+  // A markup read the dead renderer was answering never returns, and a load it was drawing may
+  // or may not be finished by the engine; either way the window is told now, once.
+  if (documentOwed_) {
+    ++loadGeneration_;
+    if (loading_) {
+      loading_ = false;
+      deadLoadFinish_ = true;
+      emit DownloadComplete();
+    }
+    markup_.reset();
+    address_.clear();
+    CompleteDocument();
+  }
+  // Ended here to carry out the user's choice, which is loading already: nothing to bring back.
+  if (page_->TakeEndedForUser()) return;
+  emit RendererGone();
+}
+
+}  // namespace zolvue::platform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <optional>
+
+class QLabel;
+
+#include "platform/browser.h"
+
+namespace zolvue::platform {
+
+class Profile;
+class WebPage;
+
+// The browser control on Qt WebEngine: a page in a view, or a page alone for a browser no one sees.
+class WebEngineBrowser : public Browser {
+  Q_OBJECT
+
+ public:
+  // Without a parent, the page has no view.
+  WebEngineBrowser(const Profile& profile, QWidget* parent);
+  ~WebEngineBrowser() override;
+
+  void Navigate(const QString& address) override;
+  bool GoBack() override;
+  bool GoForward() override;
+  void Refresh() override;
+  void Stop() override;
+  void RefuseDownloads() override;
+  double ZoomFactor() const override;
+  void SetZoomFactor(double factor) override;
+  float Width() const override { return width_; }
+  void SetWidth(float twips) override;
+  std::optional<std::string> RootMarkup() const override { return markup_; }
+  QString DocumentAddress() const override { return address_; }
+  QWidget* View() override { return view_; }
+  void Release() override;
+
+  // Null once released.
+  WebPage* Page() const { return page_; }
+
+ private:
+  void StartPendingLoad();
+  void OnLoadStarted();
+  void OnLoadFinished(bool ok);
+  void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
+  void CompleteDocument();
+  void ShowNotAnswering(bool show);
+
+  QWebEngineView* view_;
+  QLabel* notAnsweringNote_ = nullptr;
+  WebPage* page_;
+  float width_ = 0;
+  std::optional<QUrl> pendingLoad_;
+  std::optional<std::string> markup_;
+  QString address_;
+  // Counts loads, so a markup read that returns after the next load has started is dropped.
+  quint64 loadGeneration_ = 0;
+  bool loading_ = false;         // between loadStarted and loadFinished
+  bool documentOwed_ = false;    // from loadStarted until DocumentComplete goes out
+  bool deadLoadFinish_ = false;  // the load a dead renderer cut short still has its loadFinished to come
+  bool loadEndedEarly_ = false;  // the window was told the load ended when the page stopped answering
+  bool asked_ = false;           // from Navigate until loadStarted
+  bool releaseWhenDone_ = false;
+};
+
+}  // namespace zolvue::platform

@@ -1,0 +1,335 @@
+// Whatever a page does, the user stays in charge: hostile pages from the demo service on the real
+// engine, on an X server of the test's own with a window manager, driven by the real pointer and
+// keyboard (xdotool) where the behaviour hangs on the user's input. Each hostile page is matched
+// by the same page used fairly.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+
+#include "platform/engine/page_dialog.h"
+#include "platform/engine/web_engine.h"
+#include "platform/engine/web_engine_browser.h"
+#include "platform/engine/web_page.h"
+#include "tests/support/demo_server.h"
+#include "tests/support/page_script.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/wait.h"
+#include "tests/support/x_session.h"
+#include "tests/support/private_folders.h"
+
+namespace zolvue::platform {
+namespace {
+
+using testing_support::DemoServer;
+using testing_support::RunScript;
+using testing_support::RunTool;
+using testing_support::WaitUntil;
+
+bool Xdotool(const QStringList& arguments) {
+  std::vector<std::string> argv{"xdotool"};
+  for (const QString& a : arguments) argv.push_back(a.toStdString());
+  return RunTool(argv).has_value();
+}
+
+// A zombie waiting for its parent counts as ended.
+bool Alive(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// The page dialogs on screen now.
+QList<PageDialog*> ShownDialogs() {
+  QList<PageDialog*> shown;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<PageDialog*>(widget); dialog && dialog->isVisible()) shown.append(dialog);
+  return shown;
+}
+
+QString TextOf(const QWidget& dialog) {
+  QStringList lines;
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) lines.append(label->text());
+  return lines.join('\n');
+}
+
+// Answers every page dialog that shows, yes, keeping what each said and whether anything held
+// the rest of the program still meanwhile.
+class DialogAnswerer {
+ public:
+  DialogAnswerer() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (PageDialog* dialog : ShownDialogs()) {
+        if (QApplication::activeModalWidget()) modalSeen = true;
+        texts.append(TextOf(*dialog));
+        dialog->accept();
+      }
+    });
+    timer_.start(20);
+  }
+
+  QStringList texts;
+  bool modalSeen = false;
+
+ private:
+  QTimer timer_;
+};
+
+class PageControlTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { engine = new WebEngine(QStringLiteral("page-control-test")); }
+  static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
+
+  void SetUp() override {
+    window.setGeometry(100, 100, 800, 600);
+    browser = std::make_unique<WebEngineBrowser>(engine->Pages(), &window);
+    browser->View()->setGeometry(0, 0, 800, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  void TearDown() override { browser.reset(); }
+
+  void Open(const QString& path) {
+    const QUrl url(server.Url(path));
+    browser->Navigate(url.toString());
+    ASSERT_TRUE(WaitUntil([&] { return Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); })) << path.toStdString();
+
+  }
+  WebPage& Page() { return *browser->Page(); }
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
+  QVariant Script(const QString& script) { return RunScript(Page(), script); }
+  // The note over the page that says it does not answer.
+  bool NoteShown() {
+    const auto* note = View().findChild<QLabel*>(QStringLiteral("notAnswering"));
+    return note && note->isVisible() && note->text().contains(QStringLiteral(u"没有响应"));
+  }
+
+  // A real click in the middle of the element, through the X server.
+  void ClickOn(const QString& selector) {
+    const auto centre = testing_support::ElementCentre(Page(), selector);
+    ASSERT_TRUE(centre) << selector.toStdString();
+    const QPoint at = View().mapToGlobal(*centre);
+    ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
+  }
+  void Key(const QString& key) { ASSERT_TRUE(Xdotool({QStringLiteral("key"), key})); }
+
+  // The user's choice (`choose`) ends the page's renderer and loads `path` in a new one.
+  void ChooseAndSeeItLoad(const std::function<void(WebEngineBrowser&, const DemoServer&)>& choose, const QString& path) {
+    const qint64 held = Page().renderProcessPid();
+    QSignalSpy gone(browser.get(), &Browser::RendererGone);
+    choose(*browser, server);
+    EXPECT_TRUE(WaitUntil([&] { return !Alive(held); })) << "the page's renderer lives on";
+    // Answering a script again is the proof that a live page is shown, not the one held up.
+    EXPECT_TRUE(WaitUntil([&] {
+      return Page().url().path() == path && !Page().isLoading() && Script(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+    })) << "what the user chose did not load: " << Page().url().toString().toStdString();
+    // Nothing is told a page died and should be brought back: it would race the user's choice.
+    EXPECT_TRUE(gone.isEmpty());
+    EXPECT_FALSE(NoteShown()) << "the note outlived the hung page";
+  }
+
+  static WebEngine* engine;
+  DemoServer server;
+  QWidget window;
+  std::unique_ptr<WebEngineBrowser> browser;
+};
+
+WebEngine* PageControlTest::engine = nullptr;
+
+TEST_F(PageControlTest, ADialogFloodShowsThreeThenAnswersItselfUntilTheUserClicksInThePage) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html")));
+  auto answerer = std::make_unique<DialogAnswerer>();
+  Script(QStringLiteral("setTimeout(() => flood(50), 0); true"));
+  ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.flooded")).toInt() == 50; })) << answerer->texts.join("\n---\n").toStdString();
+  ASSERT_EQ(answerer->texts.size(), 3) << answerer->texts.join("\n---\n").toStdString();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(answerer->texts[i].startsWith(QStringLiteral(u"127.0.0.1 上的网页显示：\n第 %1 个对话框").arg(i + 1))) << answerer->texts[i].toStdString();
+    EXPECT_EQ(answerer->texts[i].contains(PageDialog::LastLine()), i == 2) << i;
+  }
+  EXPECT_FALSE(answerer->modalSeen) << "a dialog held the rest of the program";
+  // Past the third, a confirm gives false and a prompt null, unseen.
+  EXPECT_EQ(Script(QStringLiteral("JSON.stringify([confirm('还在吗？'), prompt('名字', '左悦')])")).toString(), QStringLiteral("[false,null]"));
+  EXPECT_EQ(answerer->texts.size(), 3);
+
+  // The user's own click in the page lets its dialogs show again, and the answer is the user's.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#one")));
+  ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.answers.length")).toInt() == 1; }));
+  EXPECT_EQ(Script(QStringLiteral("JSON.stringify(window.answers)")).toString(), QStringLiteral("[true]"));
+  ASSERT_EQ(answerer->texts.size(), 4);
+  EXPECT_TRUE(answerer->texts[3].contains(QStringLiteral(u"要继续吗？")));
+}
+
+// A page's dialog holds only its page: another window takes a real click while it is up.
+TEST_F(PageControlTest, WhileAPageAsksTheRestOfTheProgramWorks) {
+  QPushButton other(QStringLiteral("other"));
+  other.setGeometry(950, 100, 200, 100);
+  int clicks = 0;
+  QObject::connect(&other, &QPushButton::clicked, [&] { ++clicks; });
+  other.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html")));
+
+  // The dialog's loop runs under the test's own code until it ends, so what the user does while it
+  // is up comes from a timer, as a person's input would come from the event loop.
+  bool clicked = false, modalSeen = false;
+  int answered = 0;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    const auto shown = ShownDialogs();
+    if (shown.isEmpty()) return;
+    if (!clicked) {
+      clicked = true;
+      modalSeen = QApplication::activeModalWidget() != nullptr;
+      const QPoint centre = other.mapToGlobal(other.rect().center());
+      Xdotool({QStringLiteral("mousemove"), QString::number(centre.x()), QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")});
+    } else if (clicks == 1) {
+      ++answered;
+      shown.first()->accept();
+    }
+  });
+  user.start(50);
+  Script(QStringLiteral("setTimeout(() => flood(2), 0); true"));
+  EXPECT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.flooded")).toInt() == 2; }));
+  EXPECT_EQ(clicks, 1) << "the other window never took the click";
+  EXPECT_FALSE(modalSeen) << "the dialog held the rest of the program";
+  EXPECT_EQ(answered, 2);
+}
+
+// The page asks for full screen on every event and four times a second. It gets it only from
+// the user's own click; each way out (Esc, Alt+F4, the window manager's close) gives the page back
+// to its view, and from then on the page's asks, on the engine's events and on the user's keys,
+// are refused.
+class FullScreenTest : public PageControlTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(FullScreenTest, ComesOnlyFromTheUsersClickAndTheWayOutHolds) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/fullscreen.html")));
+  Script(QStringLiteral("window.asks = 0; setInterval(() => { ++window.asks; }, 250); true"));
+  const auto askedMore = [&](int times) {
+    const int from = Script(QStringLiteral("window.asks")).toInt();
+    return WaitUntil([&] { return Script(QStringLiteral("window.asks")).toInt() >= from + times; });
+  };
+  ASSERT_TRUE(askedMore(4));
+  EXPECT_FALSE(Page().IsFullScreen()) << "full screen without the user";
+
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
+  ASSERT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's click did not give full screen";
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() && QApplication::activeWindow() != &window; }));
+  const QString way = QString::fromLatin1(GetParam());
+  if (way == u"close")
+    ASSERT_TRUE(RunTool({"wmctrl", "-c", ":ACTIVE:"}).has_value());
+  else
+    ASSERT_NO_FATAL_FAILURE(Key(way));
+  ASSERT_TRUE(WaitUntil([&] { return !Page().IsFullScreen(); })) << "still in full screen";
+  EXPECT_EQ(View().page(), &Page()) << "the page did not come back to its view";
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &window; }));
+  ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("a")));
+  ASSERT_TRUE(askedMore(4));
+  EXPECT_FALSE(Page().IsFullScreen()) << "back in full screen without a click";
+
+  // The user's own new click lets the page fill the screen again.
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
+  EXPECT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's new click did not give full screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOut, FullScreenTest, testing::Values("Escape", "alt+F4", "close"),
+                         [](const testing::TestParamInfo<const char*>& way) { return std::string(way.index == 0 ? "Escape" : way.index == 1 ? "AltF4" : "WindowManagersClose"); });
+
+// The page adds history entries as it loads and again whenever the user goes back; back still
+// reaches the page the user came from, and on pages used fairly goes one page back.
+TEST_F(PageControlTest, BackReachesThePageTheUserCameFrom) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty02.html")));
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/history.html")));
+  ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.pushed")).toInt() == 2 && Page().history()->count() == 5; }));
+  ASSERT_TRUE(browser->GoBack());
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  ASSERT_TRUE(browser->GoBack());
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty01.html") && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  ASSERT_TRUE(browser->GoForward());
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); }));
+}
+
+// A script that never ends holds its page: noticed within seconds without holding the program.
+TEST_F(PageControlTest, AHungPageIsNoticed) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+  EXPECT_FALSE(Page().NotAnswering()) << "a page used fairly counted as hung";
+  EXPECT_FALSE(NoteShown());
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
+  EXPECT_TRUE(WaitUntil([&] { return Page().NotAnswering(); })) << "the hung page went unnoticed";
+  EXPECT_TRUE(NoteShown()) << "the user was not told";
+}
+
+// The user's next choice replaces a hung page within seconds: its renderer is ended and what the
+// user chose loads in a new one.
+TEST_F(PageControlTest, TheUsersNextChoiceReplacesAHungPage) {
+  struct Choice {
+    const char* name;
+    std::function<void(WebEngineBrowser&, const DemoServer&)> make;
+    QString path;
+  };
+  const Choice choices[] = {
+      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")},
+      {"reload", [](WebEngineBrowser& b, const DemoServer&) { b.Refresh(); }, QStringLiteral("/hostile/busy.html")},
+  };
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
+    ASSERT_TRUE(WaitUntil([&] { return Page().NotAnswering(); })) << "the hung page went unnoticed";
+    ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(choice.make, choice.path));
+  }
+}
+
+// A page that raises dialogs without end, answered unseen past the third, is left as promptly.
+TEST_F(PageControlTest, LeavingAPageThatAsksWithoutEnd) {
+  DialogAnswerer answerer;
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html?endless")));
+  ASSERT_TRUE(WaitUntil([&] { return answerer.texts.size() == 3; })) << answerer.texts.size();
+  ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(
+      [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")));
+}
+
+TEST_F(PageControlTest, APageHungWhileLoadingDoesNotKeepTheWindowWaiting) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
+  QSignalSpy ended(browser.get(), &Browser::DownloadComplete);
+  QSignalSpy began(browser.get(), &Browser::DownloadBegin);
+  browser->Navigate(server.Url(QStringLiteral("/hostile/busy.html?loading")));
+  ASSERT_TRUE(WaitUntil([&] { return began.size() == 1 && Page().NotAnswering(); })) << "the page hung while loading went unnoticed";
+  EXPECT_TRUE(WaitUntil([&] { return ended.size() == 1; })) << "the window still waits for the load";
+}
+
+}  // namespace
+}  // namespace zolvue::platform
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  if (!zolvue::testing_support::ToolsInstalled({"Xvfb", "openbox", "xdotool", "wmctrl"})) {
+    std::fprintf(stderr, "needs Xvfb, openbox, xdotool and wmctrl (scripts/setup.sh installs them)\n");
+    return 1;
+  }
+  auto session = zolvue::testing_support::XSession::Start({.width = 1280, .height = 1024, .windowManager = true});
+  if (!session) return 1;
+  setenv("DISPLAY", session->Display().c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QTemporaryDir home;
+  zolvue::testing_support::UsePrivateFolders(home);
+  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  return RUN_ALL_TESTS();
+}
