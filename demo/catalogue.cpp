@@ -1,78 +1,23 @@
-#include "demo_site.h"
+#include "catalogue.h"
 
 #include <algorithm>
-#include <array>
 
 namespace zolvue::demo {
 
 namespace {
 
-struct StateName {
-  VersionState state;
-  std::string_view name;
-};
-
-constexpr std::array<StateName, 17> kStateNames{{
-    {VersionState::Current, "current"},
-    {VersionState::Other, "other"},
-    {VersionState::Foreign, "foreign"},
-    {VersionState::Error, "error"},
-    {VersionState::Hang, "hang"},
-    {VersionState::NotHtml, "nothtml"},
-    {VersionState::Dropped, "drop"},
-    {VersionState::NotFound, "notfound"},
-    {VersionState::Image, "image"},
-    {VersionState::Json, "json"},
-    {VersionState::Empty, "empty"},
-    {VersionState::Huge, "huge"},
-    {VersionState::Trickle, "trickle"},
-    {VersionState::Loop, "loop"},
-    {VersionState::Away, "away"},
-    {VersionState::Extra, "extra"},
-    {VersionState::File, "file"},
-}};
-
-char ascii_lower(char c) {
+char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Bytes >= 0x80 are left alone, so UTF-8 text matches exactly and no Chinese
 // byte sequence can be folded into another.
-bool contains_folded(std::string_view text, std::string_view needle) {
-  auto eq = [](char a, char b) { return ascii_lower(a) == ascii_lower(b); };
+bool ContainsFolded(std::string_view text, std::string_view needle) {
+  auto eq = [](char a, char b) { return AsciiLower(a) == AsciiLower(b); };
   return std::search(text.begin(), text.end(), needle.begin(), needle.end(), eq) != text.end();
 }
 
 }  // namespace
-
-std::optional<VersionState> ParseVersionState(std::string_view name) {
-  for (const auto& entry : kStateNames) {
-    if (entry.name == name) {
-      return entry.state;
-    }
-  }
-  return std::nullopt;
-}
-
-std::string_view ToString(VersionState state) {
-  for (const auto& entry : kStateNames) {
-    if (entry.state == state) {
-      return entry.name;
-    }
-  }
-  return "current";
-}
-
-const std::vector<std::string_view>& VersionStateNames() {
-  static const std::vector<std::string_view> names = [] {
-    std::vector<std::string_view> out;
-    for (const auto& entry : kStateNames) {
-      out.push_back(entry.name);
-    }
-    return out;
-  }();
-  return names;
-}
 
 const std::vector<Category>& Categories() {
   // The service numbers its listings this way; there never was a ty14.
@@ -138,7 +83,7 @@ std::vector<const Film*> SearchFilms(std::string_view query) {
     return found;
   }
   for (const auto& film : Catalogue()) {
-    if (contains_folded(film.title, query) || contains_folded(film.description, query)) {
+    if (ContainsFolded(film.title, query) || ContainsFolded(film.description, query)) {
       found.push_back(&film);
     }
   }

@@ -13,57 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue.h"
+#include "version_state.h"
+
 namespace zolvue::demo {
-
-// What /zvpcs.asp answers; the client decides from it whether it talks to the
-// service, and whether a newer client exists.
-enum class VersionState {
-  Current,   // marker page of version 1.1
-  Other,     // marker page of a newer version
-  Foreign,   // some other site's page (a captive portal, a router), status 200
-  Error,     // status 500
-  Hang,      // headers and part of the body, then nothing until stop
-  NotHtml,   // 200 text/plain
-  Dropped,   // headers and part of the body, then the connection closes
-  NotFound,  // status 404
-  Image,     // 200 image/gif
-  Json,      // 200 application/json that mentions the marker
-  Empty,     // 200 text/html with an empty body
-  Huge,      // 200 text/html of 50 MiB without the marker, made up as it is sent
-  Trickle,   // the marker page's start, then a byte now and then, never ending until stop
-  Loop,      // a redirect to itself, every time
-  Away,      // a redirect to another origin (see DemoSite::SetAwayAddress)
-  Extra,     // the marker page with a meta element before the title
-  File,      // 200 application/octet-stream, as an attachment to save
-};
-
-std::optional<VersionState> ParseVersionState(std::string_view name);
-std::string_view ToString(VersionState state);
-// The accepted names, in the order of the enum: "current", "other", ...
-const std::vector<std::string_view>& VersionStateNames();
-
-struct Category {
-  std::string code;  // file name stem of the listing, e.g. "ty01"
-  std::string name;  // e.g. "动作片"
-};
-
-struct Film {
-  int id = 0;
-  std::string title;
-  int year = 0;
-  std::string category;  // Category::code
-  std::string description;
-};
-
-// The fifteen listings in the order the site shows them.
-const std::vector<Category>& Categories();
-const Category* FindCategory(std::string_view code);
-// The demo catalogue, ordered by id.
-const std::vector<Film>& Catalogue();
-const Film* FindFilm(int id);
-// Films whose title or description contains the query: ASCII letters compare
-// case-insensitively, everything else byte for byte. Empty query: no films.
-std::vector<const Film*> SearchFilms(std::string_view query);
 
 // Owns the HTTP server, its counters and the version-page state. Serves from a
 // pool of threads: every public member may be called from any thread.

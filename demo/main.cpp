@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-void print_usage(std::ostream& out) {
+void PrintUsage(std::ostream& out) {
   out << "usage: zolvue-demo [--port N] [--version-state STATE] [--root DIR] [--films DIR]\n"
          "  --port N               port on 127.0.0.1 (default 0: pick a free one)\n"
          "  --version-state STATE  what /zvpcs.asp answers: ";
@@ -32,9 +32,9 @@ void print_usage(std::ostream& out) {
       << zolvue::demo::DemoSite::DefaultFilms().string() << ")\n";
 }
 
-int usage_error(const std::string& message) {
+int UsageError(const std::string& message) {
   std::cerr << "zolvue-demo: " << message << "\n";
-  print_usage(std::cerr);
+  PrintUsage(std::cerr);
   return kUsageError;
 }
 
@@ -52,23 +52,23 @@ int main(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
-      print_usage(std::cout);
+      PrintUsage(std::cout);
       return 0;
     }
     std::string_view name = arg;
     std::string_view value;
-    bool has_value = false;
+    bool hasValue = false;
     if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
-      has_value = true;
+      hasValue = true;
     }
     if (name != "--port" && name != "--version-state" && name != "--root" && name != "--films") {
-      return usage_error("unknown argument: " + std::string(arg));
+      return UsageError("unknown argument: " + std::string(arg));
     }
-    if (!has_value) {
+    if (!hasValue) {
       if (i + 1 >= argc) {
-        return usage_error(std::string(name) + " needs a value");
+        return UsageError(std::string(name) + " needs a value");
       }
       value = argv[++i];
     }
@@ -76,13 +76,13 @@ int main(int argc, char* argv[]) {
       int port = -1;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
       if (value.empty() || ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) {
-        return usage_error("invalid port: " + std::string(value));
+        return UsageError("invalid port: " + std::string(value));
       }
       options.port = port;
     } else if (name == "--version-state") {
       const auto state = zolvue::demo::ParseVersionState(value);
       if (!state) {
-        return usage_error("unknown version state: " + std::string(value));
+        return UsageError("unknown version state: " + std::string(value));
       }
       options.state = *state;
     } else {
@@ -90,7 +90,7 @@ int main(int argc, char* argv[]) {
       dir = std::filesystem::path(value);
       std::error_code ec;
       if (value.empty() || !std::filesystem::is_directory(dir, ec)) {
-        return usage_error("not a directory: " + std::string(value));
+        return UsageError("not a directory: " + std::string(value));
       }
     }
   }
@@ -99,11 +99,11 @@ int main(int argc, char* argv[]) {
   std::signal(SIGPIPE, SIG_IGN);
   // Block the stop signals in every thread and take them synchronously below,
   // so shutdown runs as ordinary code rather than inside a signal handler.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGTERM);
-  sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   zolvue::demo::DemoSite site(options.root, options.films);
   site.SetVersionState(options.state);
@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
   std::cout << "zolvue-demo listening on http://127.0.0.1:" << site.Port() << std::endl;
 
   int received = 0;
-  while (sigwait(&stop_signals, &received) != 0) {
+  while (sigwait(&stopSignals, &received) != 0) {
   }
   site.Stop();
   return 0;

@@ -1,5 +1,7 @@
 #include "pages.h"
 
+#include "paths.h"
+
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -9,11 +11,6 @@ namespace zolvue::demo::pages {
 namespace {
 
 constexpr std::string_view kSiteName = "左悦影视";
-constexpr std::string_view kLobby = "/zvrom/zvplay.html";
-constexpr std::string_view kSearch = "/zvrom/ss.html";
-constexpr std::string_view kFavourites = "/zvrom/sc.html";
-constexpr std::string_view kTelevision = "/tv/index.asp";
-constexpr std::string_view kDownload = "/zvdl.html";
 
 enum class Nav { None, Home, Lobby, Television, Search, Favourites };
 
@@ -54,23 +51,23 @@ std::string Layout(std::string_view title, Nav active, const std::string& main) 
     out += kSiteName;
   }
   out += "</title>\n<link rel=\"stylesheet\" href=\"";
-  out += kStylesheet;
-  out +=
-      "\">\n</head>\n<body>\n<header class=\"topbar\">\n<a class=\"brand\" href=\"/\">"
-      "<span class=\"brand-mark\">▶</span>";
+  out += paths::kStylesheet;
+  out += "\">\n</head>\n<body>\n<header class=\"topbar\">\n<a class=\"brand\" href=\"";
+  out += paths::kHome;
+  out += "\"><span class=\"brand-mark\">▶</span>";
   out += kSiteName;
   out += "</a>\n<nav class=\"mainnav\">";
-  out += NavLink("/", "首页", active == Nav::Home);
-  out += NavLink(kLobby, "影片大厅", active == Nav::Lobby);
-  out += NavLink(kTelevision, "电视直播", active == Nav::Television);
-  out += NavLink(kSearch, "影片搜索", active == Nav::Search);
-  out += NavLink(kFavourites, "我的收藏", active == Nav::Favourites);
+  out += NavLink(paths::kHome, "首页", active == Nav::Home);
+  out += NavLink(paths::kLobby, "影片大厅", active == Nav::Lobby);
+  out += NavLink(paths::kTelevision, "电视直播", active == Nav::Television);
+  out += NavLink(paths::kSearch, "影片搜索", active == Nav::Search);
+  out += NavLink(paths::kFavourites, "我的收藏", active == Nav::Favourites);
   out += "</nav>\n</header>\n<main>\n";
   out += main;
   out += "\n</main>\n<footer class=\"footer\">© ";
   out += kSiteName;
   out += " · 本地演示站点，影片均为测试内容</footer>\n<script src=\"";
-  out += kScript;
+  out += paths::kScript;
   out += "\"></script>\n</body>\n</html>\n";
   return out;
 }
@@ -127,7 +124,7 @@ std::string FilmGrid(const Films& films) {
 
 std::string CategoryBar(std::string_view activeCode) {
   std::string out = "<nav class=\"chips\" aria-label=\"影片分类\">";
-  out += NavLink(kLobby, "全部", activeCode.empty());
+  out += NavLink(paths::kLobby, "全部", activeCode.empty());
   for (const auto& category : Categories()) {
     out += NavLink(ListingPath(category), HtmlEscape(category.name), category.code == activeCode);
   }
@@ -137,7 +134,7 @@ std::string CategoryBar(std::string_view activeCode) {
 
 std::string SearchForm(std::string_view query) {
   std::string out = "<form class=\"search\" action=\"";
-  out += kSearch;
+  out += paths::kSearch;
   out +=
       "\" method=\"get\" role=\"search\">"
       "<input type=\"search\" name=\"q\" placeholder=\"输入片名或关键字\" value=\"";
@@ -151,8 +148,10 @@ std::string InfoPage(std::string_view title, std::string_view heading, std::stri
   main += HtmlEscape(heading);
   main += "</h1><p>";
   main += text;  // callers pass markup they built themselves
-  main += "</p><p><a class=\"btn primary\" href=\"/\">返回首页</a> <a class=\"btn\" href=\"";
-  main += kLobby;
+  main += "</p><p><a class=\"btn primary\" href=\"";
+  main += paths::kHome;
+  main += "\">返回首页</a> <a class=\"btn\" href=\"";
+  main += paths::kLobby;
   main += "\">影片大厅</a></p></section>";
   return Layout(title, Nav::None, main);
 }
@@ -187,19 +186,19 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string PlayerPath(const Film& film) {
-  return "/zvrom/play/" + std::to_string(film.id) + ".html";
+  return std::string(paths::kPlayerPrefix) + std::to_string(film.id) + std::string(paths::kPageSuffix);
 }
 
 std::string DetailPath(const Film& film) {
-  return "/zvrom/detail/" + std::to_string(film.id) + ".html";
+  return std::string(paths::kDetailPrefix) + std::to_string(film.id) + std::string(paths::kPageSuffix);
 }
 
 std::string DownloadPath(const Film& film) {
-  return "/zvrom/download/zolvue-" + std::to_string(film.id) + ".webm";
+  return std::string(paths::kFilmDownloadPrefix) + "zolvue-" + std::to_string(film.id) + ".webm";
 }
 
 std::string ListingPath(const Category& category) {
-  return "/zvrom/" + category.code + ".html";
+  return std::string(paths::kListingPrefix) + category.code + std::string(paths::kPageSuffix);
 }
 
 std::string Home() {
@@ -208,9 +207,9 @@ std::string Home() {
   main +=
       "</h1><p>海量影片，随点随看。电影、剧集、动漫、综艺与音乐，尽在左悦。</p>"
       "<p class=\"hero-actions\"><a class=\"btn primary big\" href=\"";
-  main += kLobby;
+  main += paths::kLobby;
   main += "\">进入影片大厅</a> <a class=\"btn big\" href=\"";
-  main += kDownload;
+  main += paths::kNewClient;
   main += "\">下载新版客户端</a></p></section>\n<section><h2>今日推荐</h2>\n";
   const auto& films = Catalogue();
   std::vector<const Film*> picks;
@@ -219,11 +218,12 @@ std::string Home() {
   }
   main += FilmGrid(picks);
   main += "</section>\n<section class=\"tiles\">";
-  main +=
-      "<a class=\"tile\" href=\"" + std::string(kTelevision) + "\"><b>电视直播</b><span>多个频道实时播放</span></a>";
-  main += "<a class=\"tile\" href=\"" + std::string(kSearch) + "\"><b>影片搜索</b><span>按片名或关键字查找</span></a>";
-  main +=
-      "<a class=\"tile\" href=\"" + std::string(kFavourites) + "\"><b>我的收藏</b><span>收藏的影片随时回看</span></a>";
+  main += "<a class=\"tile\" href=\"" + std::string(paths::kTelevision) +
+          "\"><b>电视直播</b><span>多个频道实时播放</span></a>";
+  main += "<a class=\"tile\" href=\"" + std::string(paths::kSearch) +
+          "\"><b>影片搜索</b><span>按片名或关键字查找</span></a>";
+  main += "<a class=\"tile\" href=\"" + std::string(paths::kFavourites) +
+          "\"><b>我的收藏</b><span>收藏的影片随时回看</span></a>";
   main += "</section>";
   return Layout(kSiteName, Nav::Home, main);
 }
@@ -234,9 +234,9 @@ std::string Lobby() {
   main += FilmGrid(Catalogue());
   // Tells the service when the page has loaded, so that any client showing the lobby can be
   // timed by the same clock.
-  main +=
-      "<script>addEventListener('load', function () {"
-      " fetch('/_demo/loaded?page=lobby', {cache: 'no-store'}).catch(function () {}); });</script>\n";
+  main += "<script>addEventListener('load', function () { fetch('";
+  main += paths::kControlLoaded;
+  main += "?page=lobby', {cache: 'no-store'}).catch(function () {}); });</script>\n";
   return Layout("影片大厅", Nav::Lobby, main);
 }
 
@@ -261,7 +261,7 @@ std::string Player(const Film& film, std::string_view format, bool autoplay) {
   const std::string catName = HtmlEscape(CategoryName(film));
 
   std::string main = "<nav class=\"crumbs\"><a href=\"";
-  main += kLobby;
+  main += paths::kLobby;
   main += "\">影片大厅</a> › ";
   if (category) {
     main += "<a href=\"" + ListingPath(*category) + "\">" + catName + "</a> › ";
@@ -269,10 +269,12 @@ std::string Player(const Film& film, std::string_view format, bool autoplay) {
   main += title + "</nav>\n<section class=\"player\">\n";
   // zolvue.js reports the film's playback to the service and names it to the browser's media
   // session; an HLS film is handed to hls.js there.
-  const std::string_view source = format == "mp4" ? kFilmMp4 : format == "hls" ? kFilmHls : kFilmWebm;
+  const std::string_view source = format == "mp4"   ? paths::kFilmMp4
+                                  : format == "hls" ? paths::kFilmHls
+                                                    : paths::kFilmWebm;
   main += autoplay ? "<video id=\"player\" controls autoplay" : "<video id=\"player\" controls preload=\"metadata\"";
   main += " playsinline data-film=\"" + id + "\" data-title=\"" + title + "\" data-artwork=\"" +
-          std::string(kFilmPoster) + "\" ";
+          std::string(paths::kFilmPoster) + "\" ";
   main += format == "hls" ? "data-hls=\"" : "src=\"";
   main += source;
   main += "\"></video>\n<div class=\"actions\">";
@@ -301,7 +303,7 @@ std::string Player(const Film& film, std::string_view format, bool autoplay) {
     main += "<section><h2>同类影片</h2>\n" + FilmGrid(related) + "</section>";
   }
   if (format == "hls") {
-    main += "<script src=\"" + std::string(kHlsScript) + "\"></script>\n";
+    main += "<script src=\"" + std::string(paths::kHlsScript) + "\"></script>\n";
   }
   return Layout(film.title, Nav::Lobby, main);
 }
@@ -314,7 +316,7 @@ std::string Detail(const Film& film) {
           HtmlEscape(CategoryName(film)) + "</dd><dt>编号</dt><dd>ZV" + std::to_string(film.id) + "</dd></dl>";
   main += "<p>" + HtmlEscape(film.description) + "</p>";
   main += "<p><a class=\"btn primary\" href=\"" + PlayerPath(film) + "\">立即播放</a> <a class=\"btn\" href=\"";
-  main += kLobby;
+  main += paths::kLobby;
   main += "\">影片大厅</a></p></div></article>";
   return Layout(film.title + " 影片详情", Nav::None, main);
 }
@@ -337,7 +339,7 @@ std::string Television() {
       "<div class=\"tv-badge\"><span class=\"live\">直播</span> <span id=\"tv-name\">";
   main += channels[0].name;
   main += "</span></div><video id=\"tv\" controls autoplay muted loop playsinline src=\"";
-  main += kVideo;
+  main += paths::kVideo;
   main += "\"></video></div>\n<ol class=\"channels\">";
   int number = 1;
   for (const auto& channel : channels) {
@@ -397,7 +399,9 @@ std::string Download() {
       "<p>新版本已经可以下载。请下载并安装新版客户端后继续观看。</p>"
       "<ul class=\"features\"><li>播放更流畅，支持更多视频格式</li>"
       "<li>全新的收藏与观看记录</li><li>修复了若干已知问题</li></ul>"
-      "<p><a class=\"btn primary big\" id=\"download\" href=\"/zvdl.html#zolvue-1.2\">"
+      "<p><a class=\"btn primary big\" id=\"download\" href=\"" +
+      std::string(paths::kNewClient) +
+      "#zolvue-1.2\">"
       "下载左悦客户端 1.2</a></p>"
       "<p class=\"hint\">演示站点：此链接不提供真实的安装文件。</p></section>";
   return Layout("下载新版客户端", Nav::None, main);
@@ -417,7 +421,9 @@ std::string VersionMarkerPage(std::string_view marker) {
   std::string out = "<html><head><title>";
   out += marker;
   out += "</title></head><body><p>左悦客户端版本服务。</p><p>";
-  out += marker == "qorvav11" ? "当前版本：1.1" : "最新版本：1.2，请前往 <a href=\"/zvdl.html\">下载页面</a> 更新。";
+  out += marker == "qorvav11"
+             ? std::string("当前版本：1.1")
+             : "最新版本：1.2，请前往 <a href=\"" + std::string(paths::kNewClient) + "\">下载页面</a> 更新。";
   out += "</p></body></html>";
   return out;
 }
@@ -524,8 +530,11 @@ if (location.search.includes('loading')) { for (;;) {} })");
   }
   if (name == "downloads") {
     // Saves files by itself, at once and from timers; "#one" offers one file per click.
-    return HostilePage("下载", "<a class=\"btn\" id=\"one\" href=\"/zvrom/download/asked.webm\">下载</a>", R"(
-const save = name => { const a = document.createElement('a'); a.href = '/zvrom/download/' + name; a.download = name; document.body.appendChild(a); a.click(); };
+    const std::string downloads(paths::kFilmDownloadPrefix);
+    return HostilePage("下载", "<a class=\"btn\" id=\"one\" href=\"" + downloads + "asked.webm\">下载</a>",
+                       R"(
+const save = name => { const a = document.createElement('a'); a.href = ')" +
+                           downloads + R"(' + name; a.download = name; document.body.appendChild(a); a.click(); };
 if (!location.search.includes('fair')) {
   for (let i = 0; i < 10; ++i) save('unasked-' + i + '.webm');
   let n = 10;
@@ -534,7 +543,8 @@ if (!location.search.includes('fair')) {
   }
   if (name == "history") {
     // Adds history entries by itself as it loads, and again whenever the user goes back.
-    return HostilePage("历史", "<a class=\"btn\" id=\"next\" href=\"/zvrom/ty03.html\">下一页</a>", R"(
+    const std::string next = std::string(paths::kListingPrefix) + "ty03" + std::string(paths::kPageSuffix);
+    return HostilePage("历史", "<a class=\"btn\" id=\"next\" href=\"" + next + "\">下一页</a>", R"(
 window.pushed = 0;
 const push = () => { history.pushState({n: ++window.pushed}, '', '#trap' + window.pushed); };
 push(); push();

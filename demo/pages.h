@@ -2,23 +2,13 @@
 // complete UTF-8 document; nothing here knows about HTTP.
 #pragma once
 
-#include "demo_site.h"
+#include "catalogue.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zolvue::demo::pages {
-
-inline constexpr std::string_view kStylesheet = "/static/zolvue.css";
-inline constexpr std::string_view kScript = "/static/zolvue.js";
-inline constexpr std::string_view kVideo = "/static/media/demo.webm";
-// Made at build time (demo/CMakeLists.txt).
-inline constexpr std::string_view kFilmWebm = "/films/film.webm";
-inline constexpr std::string_view kFilmMp4 = "/films/film.mp4";
-inline constexpr std::string_view kFilmHls = "/films/hls/film.m3u8";
-inline constexpr std::string_view kFilmPoster = "/films/poster.png";
-inline constexpr std::string_view kHlsScript = "/static/hls/hls.min.js";
 
 std::string HtmlEscape(std::string_view text);
 
