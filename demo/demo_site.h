@@ -13,135 +13,88 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue.h"
+#include "version_state.h"
+
 namespace zolvue::demo {
-
-// What /zvpcs.asp answers; the client decides from it whether it talks to the
-// service, and whether a newer client exists.
-enum class VersionState {
-    Current,  // marker page of version 1.1
-    Other,    // marker page of a newer version
-    Foreign,  // some other site's page (a captive portal, a router), status 200
-    Error,    // status 500
-    Hang,     // headers and part of the body, then nothing until stop
-    NotHtml,  // 200 text/plain
-    Dropped,  // headers and part of the body, then the connection closes
-    NotFound, // status 404
-    Image,    // 200 image/gif
-    Json,     // 200 application/json that mentions the marker
-    Empty,    // 200 text/html with an empty body
-    Huge,     // 200 text/html of 50 MiB without the marker, made up as it is sent
-    Trickle,  // the marker page's start, then a byte now and then, never ending until stop
-    Loop,     // a redirect to itself, every time
-    Away,     // a redirect to another origin (see DemoSite::set_away_address)
-    Extra,    // the marker page with a meta element before the title
-    File,     // 200 application/octet-stream, as an attachment to save
-};
-
-std::optional<VersionState> parse_version_state(std::string_view name);
-std::string_view to_string(VersionState state);
-// The accepted names, in the order of the enum: "current", "other", ...
-const std::vector<std::string_view>& version_state_names();
-
-struct Category {
-    std::string code;  // file name stem of the listing, e.g. "ty01"
-    std::string name;  // e.g. "动作片"
-};
-
-struct Film {
-    int id = 0;
-    std::string title;
-    int year = 0;
-    std::string category;  // Category::code
-    std::string description;
-};
-
-// The fifteen listings in the order the site shows them.
-const std::vector<Category>& categories();
-const Category* find_category(std::string_view code);
-// The demo catalogue, ordered by id.
-const std::vector<Film>& catalogue();
-const Film* find_film(int id);
-// Films whose title or description contains the query: ASCII letters compare
-// case-insensitively, everything else byte for byte. Empty query: no films.
-std::vector<const Film*> search_films(std::string_view query);
 
 // Owns the HTTP server, its counters and the version-page state. Serves from a
 // pool of threads: every public member may be called from any thread.
 class DemoSite {
-public:
-    // Where the static files (CSS, JS, media) are when no root is given.
-    static std::filesystem::path default_root();
-    // Where the films made at build time are, served under /films/.
-    static std::filesystem::path default_films();
+ public:
+  // Where the static files (CSS, JS, media) are when no root is given.
+  static std::filesystem::path DefaultRoot();
+  // Where the films made at build time are, served under /films/.
+  static std::filesystem::path DefaultFilms();
 
-    explicit DemoSite(std::filesystem::path root = default_root(), std::filesystem::path films = default_films());
-    ~DemoSite();  // stops
+  explicit DemoSite(std::filesystem::path root = DefaultRoot(), std::filesystem::path films = DefaultFilms());
+  ~DemoSite();  // stops
 
-    DemoSite(const DemoSite&) = delete;
-    DemoSite& operator=(const DemoSite&) = delete;
+  DemoSite(const DemoSite&) = delete;
+  DemoSite& operator=(const DemoSite&) = delete;
 
-    // Binds 127.0.0.1:port (0 picks a free port) and serves in the background.
-    // Returns false if binding failed or the site was already started; a
-    // DemoSite serves at most once.
-    bool start(int port = 0);
-    // Bound port, or 0 before start().
-    int port() const;
-    // Stops serving and waits for the server threads, including responses
-    // held open by the hang state. Safe to call more than once.
-    void stop();
-    bool running() const;
+  // Binds 127.0.0.1:port (0 picks a free port) and serves in the background.
+  // Returns false if binding failed or the site was already started; a
+  // DemoSite serves at most once.
+  bool Start(int port = 0);
+  // Bound port, or 0 before Start().
+  int Port() const;
+  // Stops serving and waits for the server threads, including responses
+  // held open by the hang state. Safe to call more than once.
+  void Stop();
+  bool Running() const;
 
-    void set_version_state(VersionState state);
-    VersionState version_state() const;
-    // Where the away state sends the client. The default is the version page on
-    // another loopback address and this port, where nothing listens.
-    void set_away_address(std::string address);
+  void SetVersionState(VersionState state);
+  VersionState CurrentVersionState() const;
+  // Where the away state sends the client. The default is the version page on
+  // another loopback address and this port, where nothing listens.
+  void SetAwayAddress(std::string address);
 
-    // While held, a download sends the first half of its file and then waits
-    // to be let go (or for stop), so that a client can be seen midway.
-    void hold_downloads(bool held);
+  // While held, a download sends the first half of its file and then waits
+  // to be let go (or for stop), so that a client can be seen midway.
+  void HoldDownloads(bool held);
 
-    // Requests received for exactly this path (no query), except /_demo/ ones.
-    std::uint64_t hits(const std::string& path) const;
+  // Requests received for exactly this path (no query), except /_demo/ ones.
+  std::uint64_t Hits(const std::string& path) const;
 
-    // The Cookie header of each request for this path so far, in order; "" for
-    // a request that sent none.
-    std::vector<std::string> cookie_headers(const std::string& path) const;
-    // The login cookie values the lobby has handed out, in order.
-    std::vector<std::string> logins() const;
+  // The Cookie header of each request for this path so far, in order; "" for
+  // a request that sent none.
+  std::vector<std::string> CookieHeaders(const std::string& path) const;
+  // The login cookie values the lobby has handed out, in order.
+  std::vector<std::string> Logins() const;
 
-    // A page the browser reported fully loaded (its window's load event), and
-    // when the report arrived.
-    struct PageLoad {
-        std::string page;
-        std::chrono::steady_clock::time_point at;
-    };
-    // Every load report so far, in order.
-    std::vector<PageLoad> page_loads() const;
+  // A page the browser reported fully loaded (its window's load event), and
+  // when the report arrived.
+  struct PageLoad {
+    std::string page;
+    std::chrono::steady_clock::time_point at;
+  };
+  // Every load report so far, in order.
+  std::vector<PageLoad> PageLoads() const;
 
-    // What the player page said about its film: an event ("play", "pause",
-    // "firstframe", "stall", "progress", ...), the film's clock and its frames.
-    struct PlaybackReport {
-        std::string film;
-        std::string event;
-        bool paused = true;
-        double time = 0;         // seconds into the film
-        std::uint64_t decoded = 0;  // getVideoPlaybackQuality() totals
-        std::uint64_t dropped = 0;
-        std::uint64_t stalls = 0;   // waiting events while it played
-        std::chrono::steady_clock::time_point at;
-    };
-    // Every report so far, in order.
-    std::vector<PlaybackReport> playback_reports() const;
+  // What the player page said about its film: an event ("play", "pause",
+  // "firstframe", "stall", "progress", ...), the film's clock and its frames.
+  struct PlaybackReport {
+    std::string film;
+    std::string event;
+    bool paused = true;
+    double time = 0;            // seconds into the film
+    std::uint64_t decoded = 0;  // getVideoPlaybackQuality() totals
+    std::uint64_t dropped = 0;
+    std::uint64_t stalls = 0;  // waiting events while it played
+    std::chrono::steady_clock::time_point at;
+  };
+  // Every report so far, in order.
+  std::vector<PlaybackReport> PlaybackReports() const;
 
-    // Receives one line per request ("GET /zvpcs.asp 200", followed by
-    // " Accept-Language: VALUE" when the request names its languages), from
-    // server threads but never two at once. Set before start().
-    void set_request_log(std::function<void(const std::string&)> sink);
+  // Receives one line per request ("GET /zvpcs.asp 200", followed by
+  // " Accept-Language: VALUE" when the request names its languages), from
+  // server threads but never two at once. Set before Start().
+  void SetRequestLog(std::function<void(const std::string&)> sink);
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace zolvue::demo

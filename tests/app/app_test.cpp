@@ -123,11 +123,11 @@ TEST(Program, StartsAgainstTheServiceAndEndsCleanlyWhenTheSessionAsks) {
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(home.Executable(), {QStringLiteral("--site-root"), server.Root() + QStringLiteral("/")});
   ASSERT_TRUE(process.waitForStarted());
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }, 30000))
-      << "version page asked for " << server.Site().hits("/zvpcs.asp") << " times";
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, 30000))
+      << "version page asked for " << server.Site().Hits("/zvpcs.asp") << " times";
   Settle(500);
-  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
-  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvtj.html"), 1u);
 
   process.terminate();
   ASSERT_TRUE(process.waitForFinished(15000));
@@ -149,7 +149,7 @@ std::optional<ChildProcess> StartProgram(const PrivateHome& home, const DemoServ
 // What the service has been asked so far, page by page.
 std::vector<std::uint64_t> Requests(DemoServer& server) {
   std::vector<std::uint64_t> hits;
-  for (const char* path : {"/zvpcs.asp", "/zvtj.html", "/zvrom/zvplay.html"}) hits.push_back(server.Site().hits(path));
+  for (const char* path : {"/zvpcs.asp", "/zvtj.html", "/zvrom/zvplay.html"}) hits.push_back(server.Site().Hits(path));
   return hits;
 }
 
@@ -169,7 +169,7 @@ TEST(SingleInstance, LaterStartsHandTheirTurnToTheRunningProgramAndLeave) {
     auto first = StartProgram(home, server);
     ASSERT_TRUE(first);
     // The splash asks for the statistics page beside the version page, in no set order.
-    ASSERT_TRUE(WaitUntil([&] { return server.Site().hits(c.upOnceAsked) == 1 && server.Site().hits("/zvtj.html") == 1; }, kStartMs));
+    ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits(c.upOnceAsked) == 1 && server.Site().Hits("/zvtj.html") == 1; }, kStartMs));
     ASSERT_EQ(home.Locks().size(), 1u) << home.RuntimeFiles().join(' ').toStdString();
     const auto before = Requests(server);
 
@@ -192,22 +192,22 @@ TEST(SingleInstance, ALockLeftByAKilledProgramNeverBlocksTheNextStart) {
   PrivateHome home;
   auto killed = StartProgram(home, server);
   ASSERT_TRUE(killed);
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }, kStartMs));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, kStartMs));
   killed->Signal(SIGKILL);
   ASSERT_TRUE(WaitUntil([&] { return !killed->Running(); }, kStartMs));
   ASSERT_EQ(home.Locks().size(), 1u) << "nothing was left behind to take over";
 
   auto next = StartProgram(home, server);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 2; }, kStartMs)) << "the next start did not open";
-  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 2u);
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 2; }, kStartMs)) << "the next start did not open";
+  EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 2u);
   EXPECT_TRUE(next->Running());
 
   // It holds the lock now: a start after it hands over, as to any running program.
   auto later = StartProgram(home, server);
   ASSERT_TRUE(later);
   EXPECT_EQ(later->WaitForExit(kStartMs), 0);
-  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 2u);
+  EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 2u);
   next->Signal(SIGTERM);
   EXPECT_EQ(next->WaitForExit(kStartMs), 0);
 }
@@ -217,7 +217,7 @@ TEST(SingleInstance, AStartBesideAProgramThatDoesNotAnswerLeavesItsProfileAlone)
   PrivateHome home;
   auto frozen = StartProgram(home, server);
   ASSERT_TRUE(frozen);
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1 && server.Site().hits("/zvtj.html") == 1; }, kStartMs));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvtj.html") == 1; }, kStartMs));
   frozen->Signal(SIGSTOP);
   const auto before = Requests(server);
 
@@ -281,8 +281,8 @@ TEST(SingleInstance, StartsAtTheSameInstantEndWithExactlyOneProgram) {
         EXPECT_EQ(program.WaitForExit(0), 0);
       }
     }
-    EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }, kStartMs));
-    EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u) << "more than one program checked the version";
+    EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, kStartMs));
+    EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 1u) << "more than one program checked the version";
     EXPECT_EQ(running(), 1);
     EXPECT_EQ(home.Locks().size(), 1u);
   }
@@ -320,14 +320,14 @@ TEST(SingleInstance, HelpVersionAndABadSiteRootLeaveTheLockAlone) {
   PrivateHome shared;
   auto program = StartProgram(shared, server);
   ASSERT_TRUE(program);
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }, kStartMs));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, kStartMs));
   for (const auto& c : cases) {
     const auto [exitCode, said] = run(shared, c.arguments);
     EXPECT_EQ(exitCode, c.exitCode) << c.arguments.join(' ').toStdString();
     EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
   }
   EXPECT_TRUE(program->Running());
-  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 1u);
 }
 
 }  // namespace

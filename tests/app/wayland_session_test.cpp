@@ -191,7 +191,7 @@ const QSize kMainSize(1011, 665);
 const QSize kSplashSize(400, 160);
 const QSize kAboutSize(399, 159);
 
-bool LobbyLoaded(DemoServer& server) { return server.Site().hits("/zvrom/zvplay.html") >= 1; }
+bool LobbyLoaded(DemoServer& server) { return server.Site().Hits("/zvrom/zvplay.html") >= 1; }
 
 TEST_F(WaylandSession, WithXWaylandTheSplashAndTheMainWindowAskForTheirPlacesThroughX) {
   DemoServer server;

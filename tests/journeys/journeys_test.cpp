@@ -141,11 +141,11 @@ class Journey : public ::testing::Test {
     }
     fs::permissions(root_ / "bin/xdg-open", fs::perms::owner_all);
 
-    site_.set_request_log([this](const std::string& line) {
+    site_.SetRequestLog([this](const std::string& line) {
       std::lock_guard lock(logMutex_);
       requests_ += line + "\n";
     });
-    ASSERT_TRUE(site_.start(0));
+    ASSERT_TRUE(site_.Start(0));
   }
 
   void TearDown() override {
@@ -155,12 +155,12 @@ class Journey : public ::testing::Test {
                 << "--- service requests:\n" << requests_ << "--- program output (end):" << Tail(Read(root_ / "program.log"), 30) << "\n";
     }
     program_.reset();
-    site_.stop();
+    site_.Stop();
     session_.reset();
     if (!root_.empty() && !std::getenv("ZOLVUE_JOURNEY_KEEP")) fs::remove_all(root_);
   }
 
-  std::string SiteRoot() const { return "http://127.0.0.1:" + std::to_string(site_.port()); }
+  std::string SiteRoot() const { return "http://127.0.0.1:" + std::to_string(site_.Port()); }
 
   // Starts the program as the user's desktop would, against the demo service.
   void StartProgram(const std::string& siteRoot = {}) {
@@ -366,7 +366,7 @@ TEST_F(Journey, FirstRunExplainsFullScreenOnceThenOpensTheLobby) {
     return std::none_of(windows.begin(), windows.end(), [](const Window& w) { return w.Is("DIALOG"); });
   }));
   EXPECT_EQ(TipFile(), "off\r\n");
-  EXPECT_TRUE(WaitUntil([&] { return site_.hits(kLobby) >= 1; })) << "the lobby was never asked for";
+  EXPECT_TRUE(WaitUntil([&] { return site_.Hits(kLobby) >= 1; })) << "the lobby was never asked for";
   EXPECT_TRUE(WaitForPage(*main)) << "the lobby never showed";
   {
     std::lock_guard lock(logMutex_);
@@ -658,27 +658,27 @@ TEST_F(Journey, ALoginSurvivesARestart) {
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const auto main = WaitForWindow(kMainWidth, kMainHeight);
   ASSERT_TRUE(main);
-  ASSERT_TRUE(WaitUntil([&] { return site_.logins().size() == 1; })) << "the lobby never logged the program in";
-  const std::string login = "zolvue_login=" + site_.logins().front();
+  ASSERT_TRUE(WaitUntil([&] { return site_.Logins().size() == 1; })) << "the lobby never logged the program in";
+  const std::string login = "zolvue_login=" + site_.Logins().front();
   ASSERT_TRUE(WaitForPage(*main));
 
   // The program ends the way a user ends it.
   ASSERT_TRUE(AnswerExitYes(*main));
   ASSERT_EQ(ProgramExit(), 0);
-  const std::size_t firstRun = site_.cookie_headers(kLobby).size();
+  const std::size_t firstRun = site_.CookieHeaders(kLobby).size();
 
   ASSERT_NO_FATAL_FAILURE(StartProgram());
-  ASSERT_TRUE(WaitUntil([&] { return site_.cookie_headers(kLobby).size() > firstRun; })) << "the second run never asked for the lobby";
-  const std::string sent = site_.cookie_headers(kLobby)[firstRun];
+  ASSERT_TRUE(WaitUntil([&] { return site_.CookieHeaders(kLobby).size() > firstRun; })) << "the second run never asked for the lobby";
+  const std::string sent = site_.CookieHeaders(kLobby)[firstRun];
   EXPECT_NE(sent.find(login), std::string::npos) << "sent: \"" << sent << "\", expected " << login;
-  EXPECT_EQ(site_.logins().size(), 1u) << "the site had to log the program in again";
+  EXPECT_EQ(site_.Logins().size(), 1u) << "the site had to log the program in again";
   program_->Signal(SIGTERM);
   EXPECT_EQ(ProgramExit(), 0);
 }
 
 TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   WriteTipFile("on\r\n");
-  site_.set_version_state(demo::VersionState::Other);
+  site_.SetVersionState(demo::VersionState::Other);
   ASSERT_NO_FATAL_FAILURE(StartProgram());
   const auto splash = WaitForWindow(kSplashWidth, kSplashHeight);
   ASSERT_TRUE(splash) << "no splash";
@@ -693,8 +693,8 @@ TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   EXPECT_TRUE(WaitForOpened(SiteRoot() + "/zvdl.html"));
   EXPECT_EQ(Opened(), std::vector<std::string>{SiteRoot() + "/zvdl.html"});
   EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window showed";
-  EXPECT_EQ(site_.hits(kLobby), 0u);
-  EXPECT_EQ(site_.hits("/zvpcs.asp"), 1u);
+  EXPECT_EQ(site_.Hits(kLobby), 0u);
+  EXPECT_EQ(site_.Hits("/zvpcs.asp"), 1u);
 }
 
 TEST_F(Journey, ASecondStartBringsTheMainWindowBackFromTheTrayAndLeaves) {
@@ -716,8 +716,8 @@ TEST_F(Journey, ASecondStartBringsTheMainWindowBackFromTheTrayAndLeaves) {
   EXPECT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == restored->id; })) << "the window came back without the keyboard";
   EXPECT_EQ(Windows().size(), 1u) << Describe(Windows());
   EXPECT_EQ(desk_->TrayIconsOf(program_->Pid()).size(), 1u);
-  EXPECT_EQ(site_.hits("/zvpcs.asp"), 1u) << "the second start checked the version itself";
-  EXPECT_EQ(site_.hits(kLobby), 1u);
+  EXPECT_EQ(site_.Hits("/zvpcs.asp"), 1u) << "the second start checked the version itself";
+  EXPECT_EQ(site_.Hits(kLobby), 1u);
   EXPECT_TRUE(program_->Running());
 }
 
@@ -735,13 +735,13 @@ TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
   WriteTipFile("on\r\n");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    site_.set_version_state(c.state);
-    const auto earlierChecks = site_.hits("/zvpcs.asp");
+    site_.SetVersionState(c.state);
+    const auto earlierChecks = site_.Hits("/zvpcs.asp");
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     const auto ours = WaitForWindow(c.width, c.height);
     ASSERT_TRUE(ours);
     // The splash shows before its question reaches the service.
-    ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvpcs.asp") == earlierChecks + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return site_.Hits("/zvpcs.asp") == earlierChecks + 1; }));
     ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == ours->id; }));
 
     // Another program's window over ours, with the keyboard.
@@ -761,14 +761,14 @@ TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
     };
     ASSERT_TRUE(WaitUntil([&] { return above(otherId, ours->id); }));
 
-    const auto versionChecks = site_.hits("/zvpcs.asp");
+    const auto versionChecks = site_.Hits("/zvpcs.asp");
     auto second = StartAnother();
     ASSERT_TRUE(second);
     EXPECT_EQ(second->WaitForExit(30000), 0);
     EXPECT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == ours->id; })) << "active: " << desk_->ActiveWindow();
     EXPECT_TRUE(WaitUntil([&] { return above(ours->id, otherId); })) << "ours stayed behind";
     EXPECT_EQ(Windows().size(), 1u) << Describe(Windows());
-    EXPECT_EQ(site_.hits("/zvpcs.asp"), versionChecks);
+    EXPECT_EQ(site_.Hits("/zvpcs.asp"), versionChecks);
 
     program_->Signal(SIGTERM);
     EXPECT_EQ(ProgramExit(), 0);
@@ -801,18 +801,18 @@ TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage
   };
 
   ClickOn(*main, CategoryButton(1560));
-  ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty01.html") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return site_.Hits("/zvrom/ty01.html") == 1; }));
   awayFromThePage();
   const auto first = settled();
   ClickOn(*main, CategoryButton(2400));
-  ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty02.html") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return site_.Hits("/zvrom/ty02.html") == 1; }));
   awayFromThePage();
   const auto second = settled();
   ASSERT_TRUE(first && second);
   ASSERT_NE(first->rgb, second->rgb) << "the two listings look alike";
 
   desk_->Key("F5");
-  EXPECT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty02.html") == 2; })) << "F5 did not reload";
+  EXPECT_TRUE(WaitUntil([&] { return site_.Hits("/zvrom/ty02.html") == 2; })) << "F5 did not reload";
   desk_->Key("alt+Left");
   EXPECT_TRUE(showsAgain(first)) << "Alt+Left did not go back";
   desk_->Key("alt+Right");
@@ -835,7 +835,7 @@ TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage
 
   // Zoom, as the keys are typed on a common keyboard: plus is Shift with the equals key. The
   // page is zoomed, not loaded again.
-  const auto loads = site_.hits("/zvrom/ty02.html");
+  const auto loads = site_.Hits("/zvrom/ty02.html");
   const struct {
     const char* keys;
     bool unzoomed;
@@ -851,7 +851,7 @@ TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage
       })) << z.keys << " did not zoom";
     }
   }
-  EXPECT_EQ(site_.hits("/zvrom/ty02.html"), loads);
+  EXPECT_EQ(site_.Hits("/zvrom/ty02.html"), loads);
 }
 
 TEST_F(Journey, AFileAPageOffersIsSavedInTheDesktopsDownloadFolderAndTheTraySaysSo) {
@@ -934,7 +934,7 @@ class FilmJourney : public Journey {
   void TearDown() override {
     if (HasFailure()) {
       std::cerr << "--- screen saver:\n" << Read(ScreenSaverLog()) << "--- film reports:";
-      for (const auto& r : site_.playback_reports()) std::cerr << " " << r.event << (r.paused ? "/paused@" : "/playing@") << r.time;
+      for (const auto& r : site_.PlaybackReports()) std::cerr << " " << r.event << (r.paused ? "/paused@" : "/playing@") << r.time;
       std::cerr << "\n";
     }
     Journey::TearDown();
@@ -1009,7 +1009,7 @@ class FilmJourney : public Journey {
 
   // The film as its page last reported it; waits for the report to match.
   std::optional<demo::DemoSite::PlaybackReport> LastReport() const {
-    const auto reports = site_.playback_reports();
+    const auto reports = site_.PlaybackReports();
     if (reports.empty()) return std::nullopt;
     return reports.back();
   }
@@ -1034,13 +1034,13 @@ class FilmJourney : public Journey {
   // A report of this event among those after the first `since`.
   bool WaitForNewReport(std::size_t since, const std::string& event) {
     return WaitUntil([&] {
-      const auto all = site_.playback_reports();
+      const auto all = site_.PlaybackReports();
       return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(since, all.size())), all.end(),
                          [&](const auto& r) { return r.event == event; });
     });
   }
   bool PlayFilmOnPage(const Window& main) {
-    const auto reports = site_.playback_reports().size();
+    const auto reports = site_.PlaybackReports().size();
     ClickOn(main, kFirstFilm);
     if (!WaitForNewReport(reports, "firstframe")) return false;
     ClickOn(main, kVideo);
@@ -1095,7 +1095,7 @@ TEST_F(FilmJourney, AFilmKeepsTheScreenAwakeUnderZolvuesNameAndTheDesktopsMediaC
   // Leaving the film's page lets the screen sleep and takes the player off the bus.
   ASSERT_TRUE(WaitForAwake()) << "the film shown again does not keep the screen awake";
   ClickOn(*raised, CategoryButton(1560));
-  ASSERT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/ty01.html") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return site_.Hits("/zvrom/ty01.html") == 1; }));
   EXPECT_TRUE(WaitForReleased()) << "the screen is still kept awake after the page was left";
   EXPECT_TRUE(WaitForPlayers({})) << "the player stayed on the bus after the page was left";
 }
@@ -1141,7 +1141,7 @@ TEST_F(FilmJourney, ARendererThatDiesTakesItsFilmsHoldOnTheScreenAndItsPlayerWit
   // The page comes back by itself, and the engine may start its film again: the player that was
   // is gone either way.
   EXPECT_TRUE(WaitUntil([&] { return TrackId() != trackBefore; })) << "the player stayed on the bus after the renderer died";
-  EXPECT_TRUE(WaitUntil([&] { return site_.hits("/zvrom/play/101.html") == 2; })) << "the page did not come back";
+  EXPECT_TRUE(WaitUntil([&] { return site_.Hits("/zvrom/play/101.html") == 2; })) << "the page did not come back";
 }
 
 }  // namespace

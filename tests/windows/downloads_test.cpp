@@ -38,7 +38,7 @@ QByteArray Contents(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-QByteArray DemoVideo() { return Contents(QString::fromStdString((demo::DemoSite::default_root() / "media/demo.webm").string())); }
+QByteArray DemoVideo() { return Contents(QString::fromStdString((demo::DemoSite::DefaultRoot() / "media/demo.webm").string())); }
 
 class DownloadsTest : public testing::Test {
  protected:
@@ -111,7 +111,7 @@ TEST_F(DownloadsTest, AFileOfferedTwiceIsSavedTwiceWithoutReplacingTheFirstAndTh
     EXPECT_LT(desktop.calls.lastIndexOf(statuses.back()), desktop.calls.indexOf(Messages().front()));
   }
   EXPECT_EQ(Saved(), (QStringList{QStringLiteral("zolvue-101 (1).webm"), kOffered})) << "nothing else, half-written or hidden, is left";
-  EXPECT_EQ(server.Site().hits("/zvrom/download/zolvue-101.webm"), 2u);
+  EXPECT_EQ(server.Site().Hits("/zvrom/download/zolvue-101.webm"), 2u);
   EXPECT_EQ(View().url().path(), kPlayer) << "the page stays where it was";
   EXPECT_EQ(desktop.calls.filter(QStringLiteral("Launch")), QStringList{}) << "nothing saved is opened";
 }
@@ -132,27 +132,27 @@ TEST_F(DownloadsTest, AFileAlreadyThereIsNeverReplaced) {
 }
 
 TEST_F(DownloadsTest, TheTooltipTellsHowFarADownloadHasCome) {
-  server.Site().hold_downloads(true);
+  server.Site().HoldDownloads(true);
   ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
   // The service sends half and waits.
   const QRegularExpression partWay(QStringLiteral(u"^TrayStatus 正在下载 zolvue-101\\.webm ([1-9]|[1-9]\\d)%$"));
   ASSERT_TRUE(WaitUntil([&] { return !Statuses().filter(partWay).isEmpty(); })) << desktop.calls.join('\n').toStdString();
   EXPECT_EQ(Messages(), QStringList{});
-  server.Site().hold_downloads(false);
+  server.Site().HoldDownloads(false);
   ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); }));
   EXPECT_EQ(Statuses().back(), QStringLiteral("TrayStatus "));
   EXPECT_EQ(Contents(QDir(Folder()).filePath(kOffered)), DemoVideo());
 }
 
 TEST_F(DownloadsTest, DownloadsUnderWayAtOnceTakeANameEachAndAreToldTogether) {
-  server.Site().hold_downloads(true);
+  server.Site().HoldDownloads(true);
   ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
   ASSERT_TRUE(WaitUntil([&] { return Statuses().size() >= 1; }));
   ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
   // The second is named while the first is still being written.
   const QRegularExpression both(QStringLiteral(u"^TrayStatus 正在下载 2 个文件( \\d{1,2}%)?$"));
   ASSERT_TRUE(WaitUntil([&] { return !Statuses().filter(both).isEmpty(); })) << desktop.calls.join('\n').toStdString();
-  server.Site().hold_downloads(false);
+  server.Site().HoldDownloads(false);
   ASSERT_TRUE(WaitUntil([&] { return Messages().size() == 2; })) << desktop.calls.join('\n').toStdString();
   EXPECT_EQ(Saved(), (QStringList{QStringLiteral("zolvue-101 (1).webm"), kOffered}));
   for (const QString& name : Saved()) EXPECT_EQ(Contents(QDir(Folder()).filePath(name)), DemoVideo()) << name.toStdString();
@@ -186,7 +186,7 @@ TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
   // Once the page has made all its tries, every one that reached the service has come to the program.
   const auto reached = [&] {
     std::uint64_t hits = 0;
-    for (int i = 0; i < 30; ++i) hits += server.Site().hits("/zvrom/download/unasked-" + std::to_string(i) + ".webm");
+    for (int i = 0; i < 30; ++i) hits += server.Site().Hits("/zvrom/download/unasked-" + std::to_string(i) + ".webm");
     return hits;
   };
   ASSERT_TRUE(WaitUntil([&] { return RunScript(QStringLiteral("window.done === true")).toBool() && unasked > 0 && std::uint64_t(unasked) == reached(); }))
@@ -239,12 +239,12 @@ TEST_F(DownloadsTest, ADownloadStopsPastTheCapOrWhenTheDiskRunsShortAndLeavesNot
     SCOPED_TRACE(c.why);
     saver = std::make_unique<platform::DownloadSaver>(*engine->Profile(), desktop, Folder(), c.limits);
     desktop.calls.clear();
-    server.Site().hold_downloads(true);
+    server.Site().HoldDownloads(true);
     ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
     ASSERT_TRUE(WaitUntil([&] { return !Statuses().isEmpty() || !Messages().isEmpty(); }));
     available = qint64{1} << 29;  // half a gigabyte of two hundred: below the margin of one
     ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
-    server.Site().hold_downloads(false);
+    server.Site().HoldDownloads(false);
     ASSERT_EQ(Messages().size(), 1);
     EXPECT_TRUE(Messages().first().startsWith(QStringLiteral(u"TrayMessage 下载已停止: zolvue-101.webm：") + c.reason)) << Messages().first().toStdString();
     // The engine removes its partial file on a thread of its own, after the download has ended.

@@ -519,7 +519,7 @@ class MainWindowEndToEndTest : public testing::Test {
   bool Shows(std::string_view path) {
     return WaitUntil([&] { return PageUrl().path() == Str(path) && !Main().Controls().Visible("Frame1"); });
   }
-  std::uint64_t Hits(std::string_view path) { return server.Site().hits(std::string(path)); }
+  std::uint64_t Hits(std::string_view path) { return server.Site().Hits(std::string(path)); }
 
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(Main().Controls().Widget("WebBrowser1")); }
   // The widget that takes the page's keys and clicks.

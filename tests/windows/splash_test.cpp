@@ -330,10 +330,10 @@ TEST_F(SplashEndToEndTest, UpToDateOpensTheMainWindowOnTheLobby) {
   DemoServer server(demo::VersionState::Current);
   Start(server);
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/zvplay.html") == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }));
   Settle(300);
-  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
-  EXPECT_EQ(server.Site().hits("/zvpcs.asp"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvtj.html"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 1u);
 }
 
 TEST_F(SplashEndToEndTest, TheSplashPagesAreDrawnNowhereAndGoOnceTheMainWindowIsOpen) {
@@ -347,7 +347,7 @@ TEST_F(SplashEndToEndTest, TheSplashPagesAreDrawnNowhereAndGoOnceTheMainWindowIs
   EXPECT_NE(program->Main().Controls().BrowserControl("WebBrowser1").View(), nullptr);
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
   EXPECT_TRUE(WaitUntil([&] { return page("WebBrowser1") == nullptr && page("WebBrowser2") == nullptr; }));
-  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvtj.html"), 1u);
 }
 
 TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownloadPageAndQuits) {
@@ -358,7 +358,7 @@ TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownload
   Click(Controls(), "Label4");
   EXPECT_EQ(desktop.calls, (QStringList{"Launch " + server.Url("/zvdl.html"), "QuitNow"}));
   EXPECT_FALSE(program->Main().isVisible());
-  EXPECT_EQ(server.Site().hits("/zvtj.html"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvtj.html"), 1u);
 }
 
 TEST_F(SplashEndToEndTest, ARendererKilledDuringTheCheckEndsItInFailureAtOnce) {
@@ -372,7 +372,7 @@ TEST_F(SplashEndToEndTest, ARendererKilledDuringTheCheckEndsItInFailureAtOnce) {
   EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
 
-  server.Site().set_version_state(demo::VersionState::Current);
+  server.Site().SetVersionState(demo::VersionState::Current);
   Click(Controls(), "Label2");
   EXPECT_TRUE(WaitUntil([&] { return MainOpened(); }));
 }
@@ -395,7 +395,7 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
   std::optional<DemoServer> elsewhere;  // a service of its own, on another port, that is current
   if (page.setting == BadVersionPage::AwayToAnotherService) {
     elsewhere.emplace(demo::VersionState::Current);
-    server.Site().set_away_address(elsewhere->Url("/zvpcs.asp").toStdString());
+    server.Site().SetAwayAddress(elsewhere->Url("/zvpcs.asp").toStdString());
   }
   if (page.setting == BadVersionPage::ServiceStopped) server.Stop();
 
@@ -404,7 +404,7 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
   // The program's own growth is measured from when the answer begins to come.
   std::optional<MemoryPeak> memory;
   if (page.setting != BadVersionPage::ServiceStopped) {
-    ASSERT_TRUE(WaitUntil([&] { return server.Site().hits("/zvpcs.asp") > 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvpcs.asp") > 0; }));
     memory.emplace();
   }
   ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 60000));
@@ -416,16 +416,16 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
     EXPECT_LT(memory->RiseKiB(), 32 * 1024) << "no answer may be held whole by the program";
   }
   if (elsewhere) {
-    EXPECT_GE(elsewhere->Site().hits("/zvpcs.asp"), 1u) << "the redirect was followed, and still its answer did not count";
+    EXPECT_GE(elsewhere->Site().Hits("/zvpcs.asp"), 1u) << "the redirect was followed, and still its answer did not count";
   }
 
   if (page.setting == BadVersionPage::ServiceStopped)
     server.Restart();
   else
-    server.Site().set_version_state(demo::VersionState::Current);
+    server.Site().SetVersionState(demo::VersionState::Current);
   Click(Controls(), "Label2");
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
-  EXPECT_EQ(server.Site().hits("/zvtj.html"), page.setting == BadVersionPage::ServiceStopped ? 0u : 1u)
+  EXPECT_EQ(server.Site().Hits("/zvtj.html"), page.setting == BadVersionPage::ServiceStopped ? 0u : 1u)
       << "the statistics page is asked for once per start, not on retry";
   // By now a file the check had offered would be saving, or saved, and the user told.
   EXPECT_EQ(Saved(), QStringList()) << "the check offers the user nothing to save";

@@ -63,7 +63,7 @@ TEST_F(BrowserTest, AModalLoopOpenedOnDocumentCompleteLetsOtherPagesLoad) {
   });
   ASSERT_TRUE(Load(server.Url(QStringLiteral("/zvpcs.asp"))));
   EXPECT_TRUE(loadedUnderTheLoop);
-  EXPECT_EQ(server.Site().hits("/zvrom/zvplay.html"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvrom/zvplay.html"), 1u);
 }
 
 TEST_F(BrowserTest, EventsArriveAfterTheCallInOrder) {
@@ -89,20 +89,20 @@ TEST_F(BrowserTest, RootMarkupComesInTheUpperCaseFormTheVersionCheckReads) {
       {demo::VersionState::NotHtml, core::UpdateVerdict::ConnectionFailed},
   };
   for (const auto& c : cases) {
-    server.Site().set_version_state(c.state);
+    server.Site().SetVersionState(c.state);
     ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
     const auto markup = browser->RootMarkup();
-    ASSERT_TRUE(markup.has_value()) << demo::to_string(c.state);
-    EXPECT_EQ(core::ClassifyVersionPage(*markup), c.verdict) << demo::to_string(c.state) << ": " << markup->substr(0, 60);
+    ASSERT_TRUE(markup.has_value()) << demo::ToString(c.state);
+    EXPECT_EQ(core::ClassifyVersionPage(*markup), c.verdict) << demo::ToString(c.state) << ": " << markup->substr(0, 60);
   }
-  server.Site().set_version_state(demo::VersionState::Current);
+  server.Site().SetVersionState(demo::VersionState::Current);
   ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
   EXPECT_EQ(browser->RootMarkup()->substr(0, 32), "<HTML><HEAD><TITLE>qorvav11</TIT");
 }
 
 // A page of fifty megabytes gives its start only: the program never holds such a page whole.
 TEST_F(BrowserTest, RootMarkupOfAHugePageIsItsStart) {
-  server.Site().set_version_state(demo::VersionState::Huge);
+  server.Site().SetVersionState(demo::VersionState::Huge);
   ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
   const auto markup = browser->RootMarkup();
   ASSERT_TRUE(markup.has_value());
@@ -126,15 +126,15 @@ TEST_F(BrowserTest, TheDocumentAddressIsWhereRedirectsLed) {
   EXPECT_EQ(browser->DocumentAddress(), server.Url("/zvpcs.asp"));
 
   DemoServer elsewhere;
-  server.Site().set_version_state(demo::VersionState::Away);
-  server.Site().set_away_address(elsewhere.Url("/zvpcs.asp").toStdString());
+  server.Site().SetVersionState(demo::VersionState::Away);
+  server.Site().SetAwayAddress(elsewhere.Url("/zvpcs.asp").toStdString());
   ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
   EXPECT_EQ(browser->DocumentAddress(), elsewhere.Url("/zvpcs.asp"));
   EXPECT_TRUE(browser->RootMarkup().value_or("").starts_with("<HTML><HEAD><TITLE>qorvav11")) << "the other site answered";
 }
 
 TEST_F(BrowserTest, StoppingALoadStillEndsTheDownload) {
-  server.Site().set_version_state(demo::VersionState::Hang);
+  server.Site().SetVersionState(demo::VersionState::Hang);
   QSignalSpy begin(browser.get(), &Browser::DownloadBegin), complete(browser.get(), &Browser::DownloadComplete);
   browser->Navigate(server.Url("/zvpcs.asp"));
   ASSERT_TRUE(WaitUntil([&] { return begin.count() == 1; }));
@@ -167,7 +167,7 @@ TEST_F(BrowserTest, ARendererThatDiesEndsWhatItWasDoingAndSaysSo) {
   QWebEnginePage& page = *browser->Page();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    server.Site().set_version_state(c.when == When::DuringTheLoad ? demo::VersionState::Hang : demo::VersionState::Current);
+    server.Site().SetVersionState(c.when == When::DuringTheLoad ? demo::VersionState::Hang : demo::VersionState::Current);
     if (c.when == When::WithThePageShown) {
       ASSERT_TRUE(Load(server.Url("/zvpcs.asp")));
     }
@@ -191,7 +191,7 @@ TEST_F(BrowserTest, ARendererThatDiesEndsWhatItWasDoingAndSaysSo) {
     }
 
     // Anything more the engine had to say about the dead load would come before the reload's.
-    server.Site().set_version_state(demo::VersionState::Current);
+    server.Site().SetVersionState(demo::VersionState::Current);
     const auto completed = events.count("DocumentComplete");
     browser->Refresh();
     ASSERT_TRUE(WaitUntil([&] { return events.count("DocumentComplete") > completed; }));
@@ -275,9 +275,9 @@ TEST_F(BrowserTest, HistoryMovesOnlyWhereThereIsAPage) {
   ASSERT_TRUE(WaitUntil([&] { return complete.count() == 2; }));
   EXPECT_TRUE(browser->Page()->url().path().endsWith("ty02.html"));
 
-  const auto hits = server.Site().hits("/zvrom/ty02.html");
+  const auto hits = server.Site().Hits("/zvrom/ty02.html");
   browser->Refresh();
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits("/zvrom/ty02.html") == hits + 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/ty02.html") == hits + 1; }));
 }
 
 TEST_F(BrowserTest, WidthIsInTwips) {
@@ -310,10 +310,10 @@ TEST_F(BrowserTest, APopUpWhoseRendererDiesLoadsItsPageAgain) {
   PopupWindow* popup = engine->Popups().first();
   ASSERT_TRUE(WaitUntil([&] { return popup->Page()->url().host() == "127.0.0.1" && !popup->Page()->title().isEmpty(); }));
   const std::string path = popup->Page()->url().path().toStdString();
-  ASSERT_EQ(server.Site().hits(path), 1u);
+  ASSERT_EQ(server.Site().Hits(path), 1u);
 
   ASSERT_TRUE(KillRenderer(*popup->Page()));
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().hits(path) == 2; })) << "the pop-up stayed blank";
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits(path) == 2; })) << "the pop-up stayed blank";
   EXPECT_TRUE(WaitUntil([&] { return RunScript(*popup->Page(), QStringLiteral("document.readyState")).toString() == "complete"; }));
 }
 

@@ -46,7 +46,7 @@ class ChineseEngineTest : public testing::Test, protected testing_support::Brows
   static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
 
   ChineseEngineTest() : BrowserWindow(*engine) {
-    server.Site().set_request_log([this](const std::string& line) {
+    server.Site().SetRequestLog([this](const std::string& line) {
       std::lock_guard lock(logMutex);
       requests.push_back(line);
     });
@@ -127,7 +127,7 @@ TEST_F(ChineseEngineTest, AnUnreachableServiceShowsZolvuesPageUntilTheWantedPage
   server.Restart();
   ASSERT_TRUE(WaitUntil([&] { return !unreachable.isVisible(); }, 20000)) << "the category never came back by itself";
   EXPECT_EQ(Page().url().toString(), wanted);
-  EXPECT_EQ(server.Site().hits("/zvrom/ty02.html"), 1u);
+  EXPECT_EQ(server.Site().Hits("/zvrom/ty02.html"), 1u);
   EXPECT_LE(tries.count(), 3);
   EXPECT_FALSE(unreachable.PendingRetry().has_value());
 }

@@ -443,7 +443,7 @@ TEST_F(PageSafetyTest, APageOpensNewWindowsOnlyWhenTheUserAsks) {
   ASSERT_TRUE(WaitUntil([&] { return !engine->Popups().isEmpty() && engine->Popups().last()->Page()->url() == asked; }))
       << "the window the user asked for never opened";
   EXPECT_EQ(engine->Popups().size(), 1);
-  EXPECT_EQ(server.Site().hits("/zvrom/detail/102.html"), 0u);
+  EXPECT_EQ(server.Site().Hits("/zvrom/detail/102.html"), 0u);
 }
 
 // A site may register itself for a scheme of its own, to be sent whatever links to it; refused,
@@ -459,7 +459,7 @@ TEST_F(PageSafetyTest, APageCannotRegisterItselfForAScheme) {
     EXPECT_EQ(outcome.handedOff, QList<QUrl>{});
     EXPECT_EQ(outcome.newWindows, QList<QUrl>{});
   }
-  EXPECT_EQ(server.Site().hits("/zvrom/ss.html"), 0u) << "a link to the scheme reached the registered page";
+  EXPECT_EQ(server.Site().Hits("/zvrom/ss.html"), 0u) << "a link to the scheme reached the registered page";
 }
 
 // Picking a file is the user's own choice; writing to it needs the program's leave as well, which
