@@ -11,8 +11,10 @@ profile in a fresh home, and prints a table of medians, ranges and Zolvue's rati
                  beside it the tree's private memory (USS), which other programs sharing the same
                  libraries at the time cannot change
   processes      how many processes that tree holds then
-  idle CPU       CPU time of the whole tree over an idle spell with the lobby loaded; Zolvue is
-                 minimised to the tray first, through its title-bar button, as a person would
+  idle, shown    CPU time of the whole tree over an idle spell with the lobby shown, and its
+                 wakeups: context switches a second, summed over every thread of the tree
+  idle, tray     the same for Zolvue after it went to the tray through its title-bar button, as a
+                 person would
 
 With --playback it measures films instead, in each of three formats (VP9/Opus WebM, H.264/AAC MP4,
 HLS of H.264 through hls.js), full HD at 30 frames a second, made once with demo/make_films.sh:
@@ -28,7 +30,7 @@ HLS of H.264 through hls.js), full HD at 30 frames a second, made once with demo
 The engine alone runs twice there: left to Qt's default drawing ("engine alone"), and drawing into
 images as Zolvue chooses on this kind of machine ("engine alone, images").
 
-Usage: bench/run.py [--rounds N] [--build DIR] [--programs zolvue,engine,chromium] ...
+Usage: bench/run.py [--rounds N] [--build DIR] [--programs zolvue,engine,engine-images,chromium] ...
        bench/run.py --playback [--rounds N] [--play SECONDS] [--formats webm,mp4,hls] ...
 """
 
@@ -118,6 +120,39 @@ def memory_kb(pids, fields):
 
 def cpu_seconds(pids):
     return {pid: stat[2] for pid in pids if (stat := read_stat(pid))}
+
+
+def context_switches(pids):
+    """Voluntary and involuntary context switches of every thread of the processes, by process."""
+    counts = {}
+    for pid in pids:
+        total = 0
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    total += sum(int(line.split()[1]) for line in f if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+            except OSError:
+                pass
+        counts[pid] = total
+    return counts
+
+
+def idle_spell(process, seen, seconds):
+    """CPU seconds and wakeups a second of the program's tree over an idle spell."""
+    tree = process_tree(process.pid)
+    seen |= tree
+    cpu_before, switches_before = cpu_seconds(tree), context_switches(tree)
+    time.sleep(seconds)
+    tree = process_tree(process.pid)
+    seen |= tree
+    cpu_after, switches_after = cpu_seconds(tree), context_switches(tree)
+    cpu = sum(after - cpu_before.get(pid, 0.0) for pid, after in cpu_after.items())
+    switches = sum(after - switches_before.get(pid, 0) for pid, after in switches_after.items())
+    return cpu, switches / seconds
 
 
 # ---------------------------------------------------------------- the desk
@@ -308,18 +343,12 @@ def run_once(program, args, desk, service, workdir):
         result["uss_mib"] = memory_kb(tree, {"Private_Clean", "Private_Dirty"}) / 1024
         result["processes"] = len(tree)
 
+        result["idle_cpu_s"], result["idle_wakeups"] = idle_spell(process, seen, args.idle)
         if program == "zolvue":
             main_window = desk.first_event(since, "map", lambda e: e[4] == "%dx%d" % MAIN_WINDOW and mine(e))
             if not main_window or not minimise_to_tray(desk, process.pid, main_window):
                 raise RuntimeError("zolvue: the tray button did not hide the main window")
-        tree = process_tree(process.pid)
-        seen |= tree
-        before = cpu_seconds(tree)
-        time.sleep(args.idle)
-        tree = process_tree(process.pid)
-        seen |= tree
-        after = cpu_seconds(tree)
-        result["idle_cpu_s"] = sum(after[pid] - before.get(pid, 0.0) for pid in after)
+            result["tray_cpu_s"], result["tray_wakeups"] = idle_spell(process, seen, args.idle)
         return result
     finally:
         stop_program(process, seen, home, output)
@@ -503,7 +532,10 @@ METRICS = [
     ("pss_mib", "memory, PSS of the process tree (MiB)", "{:.0f}"),
     ("uss_mib", "memory, private to the tree (MiB)", "{:.0f}"),
     ("processes", "processes", "{:.0f}"),
-    ("idle_cpu_s", "CPU while idle, {idle:g} s (s)", "{:.2f}"),
+    ("idle_cpu_s", "CPU while idle with the lobby shown, {idle:g} s (s)", "{:.2f}"),
+    ("idle_wakeups", "wakeups while idle with the lobby shown (/s)", "{:.1f}"),
+    ("tray_cpu_s", "CPU while idle in the tray, {idle:g} s (s)", "{:.2f}"),
+    ("tray_wakeups", "wakeups while idle in the tray (/s)", "{:.1f}"),
 ]
 
 
@@ -519,7 +551,7 @@ def table(results, programs, metrics, groups=((None, None),)):
             row = [f"{label}: {title}" if label else title]
             medians = {}
             for program in programs:
-                values = [r[key] for r in results if r["program"] == program and r.get("format") == wanted]
+                values = [r[key] for r in results if r["program"] == program and r.get("format") == wanted and key in r]
                 if not values:
                     row.append("–")
                     continue
@@ -546,7 +578,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5, help="runs of each program (default 5)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build"), help="the build directory (default build/)")
     parser.add_argument("--zolvue", help="the Zolvue executable to measure (default BUILD/app/zolvue)")
-    parser.add_argument("--programs", default="zolvue,engine,chromium", help="which to run, of zolvue, engine and chromium")
+    parser.add_argument("--programs", default="zolvue,engine,engine-images,chromium",
+                        help="which to run, of zolvue, engine, engine-images and chromium")
     parser.add_argument("--settle", type=float, default=10, help="seconds after the lobby loaded to read memory (default 10)")
     parser.add_argument("--idle", type=float, default=30, help="seconds of idle to clock (default 30)")
     parser.add_argument("--json", help="also write every run's figures to this file")
@@ -554,8 +587,6 @@ def main():
     parser.add_argument("--play", type=float, default=20, help="seconds of playback to clock (default 20)")
     parser.add_argument("--formats", default="webm,mp4,hls", help="film formats, of webm, mp4 and hls")
     args = parser.parse_args()
-    if args.playback and args.programs == parser.get_default("programs"):
-        args.programs = "zolvue,engine,engine-images,chromium"
     if args.playback:
         args.settle = min(args.settle, 3)
     args.build = os.path.abspath(args.build)
@@ -580,7 +611,8 @@ def main():
         for program in order:
             result = run_once(program, args, desk, service, workdir)
             log(f"bench: round {round_number} {program:8} window {result['first_window_s']:.3f} s, lobby {result['lobby_s']:.3f} s, "
-                f"{result['pss_mib']:.0f} MiB in {result['processes']} processes, idle {result['idle_cpu_s']:.2f} s")
+                f"{result['pss_mib']:.0f} MiB in {result['processes']} processes, idle {result['idle_cpu_s']:.2f} s "
+                f"{result['idle_wakeups']:.1f}/s" + (f", tray {result['tray_cpu_s']:.2f} s {result['tray_wakeups']:.1f}/s" if "tray_cpu_s" in result else ""))
             yield result
 
     results = measure(args, programs, None, round_of)
