@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/demo_server.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/wait.h"
-#include "tests/support/x_session.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/tools/wait.h"
+#include "tests/support/sessions/x_session.h"
 
 namespace zolvue {
 namespace {

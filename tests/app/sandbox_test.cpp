@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/unprivileged.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/processes.h"
-#include "tests/support/wait.h"
-#include "tests/support/x_session.h"
+#include "tests/support/tools/unprivileged.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/processes.h"
+#include "tests/support/tools/wait.h"
+#include "tests/support/sessions/x_session.h"
 
 namespace zolvue {
 namespace {

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/demo_server.h"
-#include "tests/support/own_service.h"
-#include "tests/support/session_bus.h"
-#include "tests/support/sway_session.h"
-#include "tests/support/wait.h"
-#include "tests/support/unprivileged.h"
-#include "tests/support/x_session.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/own_service.h"
+#include "tests/support/sessions/session_bus.h"
+#include "tests/support/sessions/sway_session.h"
+#include "tests/support/tools/wait.h"
+#include "tests/support/tools/unprivileged.h"
+#include "tests/support/sessions/x_session.h"
 
 namespace zolvue {
 namespace {

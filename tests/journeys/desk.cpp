@@ -7,7 +7,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/x_session.h"
+#include "tests/support/sessions/x_session.h"
 
 namespace zolvue::journeys {
 namespace {

@@ -24,13 +24,17 @@
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <httplib.h>
 
 #include "demo_site.h"
 #include "tests/journeys/desk.h"
-#include "tests/support/own_service.h"
-#include "tests/support/processes.h"
-#include "tests/support/x_session.h"
+#include "tests/support/tools/own_service.h"
+#include "tests/support/tools/processes.h"
+#include "tests/support/sessions/session_bus.h"
+#include "tests/support/sessions/x_session.h"
 
 namespace zolvue::journeys {
 
@@ -905,7 +909,7 @@ std::vector<pid_t> RenderersOf(pid_t program) {
 
 // A film on a desktop that has a session bus: a stand-in for the desktop's screen saver, which
 // writes down who asks it to stay awake, and the media controls' side of the bus, driven with
-// desktop_bus.py. The film's state is read back from what its page reports to the service.
+// desktop_standins.py. The film's state is read back from what its page reports to the service.
 class FilmJourney : public Journey {
  protected:
   static constexpr const char* kPlayer = "org.mpris.MediaPlayer2.zolvue";
@@ -924,11 +928,11 @@ class FilmJourney : public Journey {
     bus_.emplace(std::move(*bus));
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); })) << "the session bus did not start";
     busAddress_ = "unix:path=" + socket.string();
-    auto screenSaver = ChildProcess::Start({.argv = {"/usr/bin/python3", DESKTOP_BUS_SCRIPT, "screensaver", ScreenSaverLog().string()},
+    auto screenSaver = ChildProcess::Start({.argv = {"/usr/bin/python3", testing_support::DesktopStandInsScript(), "screensaver", ScreenSaverLog().string()},
                                             .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}});
     ASSERT_TRUE(screenSaver);
     screenSaver_.emplace(std::move(*screenSaver));
-    ASSERT_TRUE(WaitUntil([&] { return Read(ScreenSaverLog()).starts_with("ready\n"); })) << "the screen saver did not start";
+    ASSERT_TRUE(WaitUntil([&] { return Read(ScreenSaverLog()).starts_with("\"ready\"\n"); })) << "the screen saver did not start";
   }
 
   void TearDown() override {
@@ -944,9 +948,9 @@ class FilmJourney : public Journey {
 
   fs::path ScreenSaverLog() const { return root_ / "screensaver.log"; }
 
-  // The desktop's side of the bus: what desktop_bus.py printed, or nullopt when it failed.
+  // The desktop's side of the bus: what desktop_standins.py printed, or nullopt when it failed.
   std::optional<std::string> Desktop(std::vector<std::string> args) {
-    args.insert(args.begin(), {"/usr/bin/python3", DESKTOP_BUS_SCRIPT});
+    args.insert(args.begin(), {"/usr/bin/python3", testing_support::DesktopStandInsScript()});
     const fs::path out = root_ / "desktop-bus.out";
     fs::remove(out);  // output is appended
     auto tool = ChildProcess::Start({.argv = args, .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, .outputFile = out.string()});
@@ -963,14 +967,13 @@ class FilmJourney : public Journey {
     Inhibits inhibits;
     std::istringstream in(Read(ScreenSaverLog()));
     for (std::string line; std::getline(in, line);) {
-      std::istringstream words(line);
-      std::string call, cookie, rest;
-      words >> call >> cookie;
-      std::getline(words >> std::ws, rest);
-      if (call == "Inhibit") {
-        inhibits.askers.push_back(rest);
+      const QJsonObject entry = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+      const QString call = entry.value(QStringLiteral("call")).toString();
+      if (call == QStringLiteral("Inhibit")) {
+        inhibits.askers.push_back(
+            (entry.value(QStringLiteral("application")).toString() + QLatin1Char('\t') + entry.value(QStringLiteral("reason")).toString()).toStdString());
         ++inhibits.held;
-      } else if (call == "UnInhibit") {
+      } else if (call == QStringLiteral("UnInhibit")) {
         --inhibits.held;
       }
     }

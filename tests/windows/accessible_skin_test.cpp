@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/page_table.h"
-#include "tests/support/fake_browser.h"
-#include "tests/support/recording_desktop.h"
-#include "tests/support/wait.h"
+#include "tests/support/fakes/fake_browser.h"
+#include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {

@@ -24,12 +24,12 @@
 
 #include "core/page_table.h"
 #include "platform/desktop/qt_desktop.h"
-#include "tests/support/fake_browser.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/session_bus.h"
-#include "tests/support/wait.h"
-#include "tests/support/x_session.h"
-#include "tests/support/private_folders.h"
+#include "tests/support/fakes/fake_browser.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/sessions/session_bus.h"
+#include "tests/support/tools/wait.h"
+#include "tests/support/sessions/x_session.h"
+#include "tests/support/tools/private_folders.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {

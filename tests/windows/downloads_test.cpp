@@ -16,11 +16,11 @@
 #include "core/page_table.h"
 #include "platform/engine/download_saver.h"
 #include "platform/engine/web_engine.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/page_script.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/recording_desktop.h"
-#include "tests/support/wait.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/page_script.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {

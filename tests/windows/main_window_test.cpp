@@ -14,13 +14,13 @@
 
 #include "core/page_table.h"
 #include "platform/engine/web_engine.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/fake_browser.h"
-#include "tests/support/page_script.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/recording_desktop.h"
-#include "tests/support/renderer.h"
-#include "tests/support/wait.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/fakes/fake_browser.h"
+#include "tests/support/tools/page_script.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/renderer.h"
+#include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/pictures.h"
-#include "tests/support/qt_printers.h"
+#include "tests/support/tools/qt_printers.h"
 #include "windows/skin.h"
 
 namespace zolvue::windows {

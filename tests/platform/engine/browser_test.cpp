@@ -14,12 +14,12 @@
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
-#include "tests/support/browser_window.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/page_script.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/renderer.h"
-#include "tests/support/wait.h"
+#include "tests/support/fakes/browser_window.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/page_script.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/tools/renderer.h"
+#include "tests/support/tools/wait.h"
 
 namespace zolvue::platform {
 namespace {

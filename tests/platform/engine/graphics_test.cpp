@@ -13,7 +13,7 @@
 
 #include "platform/engine/graphics.h"
 #include "platform/engine/web_engine.h"
-#include "tests/support/wait.h"
+#include "tests/support/tools/wait.h"
 
 namespace zolvue::platform {
 namespace {

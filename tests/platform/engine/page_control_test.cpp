@@ -24,12 +24,12 @@
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
-#include "tests/support/demo_server.h"
-#include "tests/support/page_script.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/wait.h"
-#include "tests/support/x_session.h"
-#include "tests/support/private_folders.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/page_script.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/tools/wait.h"
+#include "tests/support/sessions/x_session.h"
+#include "tests/support/tools/private_folders.h"
 
 namespace zolvue::platform {
 namespace {

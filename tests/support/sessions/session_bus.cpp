@@ -1,4 +1,4 @@
-#include "tests/support/session_bus.h"
+#include "tests/support/sessions/session_bus.h"
 
 #include <unistd.h>
 
@@ -60,7 +60,7 @@ std::optional<SessionBus> SessionBus::Start() {
   return bus;
 }
 
-std::string DesktopStandInsScript() { return ZOLVUE_TEST_SUPPORT_DIR "/desktop_standins.py"; }
+std::string DesktopStandInsScript() { return ZOLVUE_DESKTOP_STANDINS; }
 
 std::optional<DesktopStandIn> DesktopStandIn::Start(const std::string& kind) {
   DesktopStandIn standIn;

@@ -1,4 +1,4 @@
-#include "tests/support/x_session.h"
+#include "tests/support/tools/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -42,9 +42,18 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// Starts a program with standard input and error on /dev/null and standard output on `outFd`
-// (or /dev/null); `closeFd` is closed in the child. Returns 0 when it could not start.
-pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& envOverrides, int outFd = -1, int closeFd = -1) {
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!condition()) {
+    if (Clock::now() > deadline) return condition();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+}  // namespace
+
+pid_t SpawnProcess(std::vector<std::string> argv, const std::vector<std::string>& envOverrides, int outFd, int closeFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -63,8 +72,7 @@ pid_t Spawn(std::vector<std::string> argv, const std::vector<std::string>& envOv
   return failed ? 0 : pid;
 }
 
-// Ends a child: politely first, then for good.
-void Stop(pid_t pid) {
+void StopProcess(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
   const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -78,21 +86,11 @@ void Stop(pid_t pid) {
   }
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!condition()) {
-    if (Clock::now() > deadline) return condition();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int timeoutMs) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
-  const pid_t pid = Spawn(argv, extraEnv, out[1], out[0]);
+  const pid_t pid = SpawnProcess(argv, extraEnv, out[1], out[0]);
   close(out[1]);
   if (!pid) {
     close(out[0]);
@@ -116,7 +114,7 @@ std::optional<std::string> RunTool(const std::vector<std::string>& argv, const s
   }
   close(out[0]);
   if (timedOut) {
-    Stop(pid);
+    StopProcess(pid);
     return std::nullopt;
   }
   int status = 0;
@@ -129,80 +127,6 @@ bool ToolsInstalled(const std::vector<std::string>& tools) {
   for (const auto& tool : tools)
     if (!RunTool({"sh", "-c", "command -v \"$0\"", tool})) return false;
   return true;
-}
-
-std::optional<XSession> XSession::Start(const Options& options) {
-  std::vector<std::string> needed{"Xvfb", "xprop", "xdotool"};
-  if (options.windowManager) needed.emplace_back("openbox");
-  if (options.trayHost) needed.emplace_back("trayer");
-  if (!ToolsInstalled(needed)) {
-    std::fprintf(stderr, "x session: needs Xvfb, xprop, xdotool%s%s\n", options.windowManager ? ", openbox" : "",
-                 options.trayHost ? ", trayer" : "");
-    return std::nullopt;
-  }
-
-  XSession session;
-  // Xvfb picks a free display itself and writes its number once it accepts clients.
-  int ready[2];
-  if (pipe(ready) != 0) return std::nullopt;
-  const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-  const pid_t server =
-      Spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, -1, ready[0]);
-  close(ready[1]);
-  if (!server) {
-    close(ready[0]);
-    return std::nullopt;
-  }
-  session.processes_.push_back(server);
-  std::string number;
-  pollfd fd{ready[0], POLLIN, 0};
-  while (number.find('\n') == std::string::npos && poll(&fd, 1, 20000) > 0) {
-    char buffer[32];
-    const ssize_t got = read(ready[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    number.append(buffer, static_cast<size_t>(got));
-  }
-  close(ready[0]);
-  if (number.find('\n') == std::string::npos) {
-    std::fprintf(stderr, "x session: Xvfb did not start\n");
-    return std::nullopt;
-  }
-  session.display_ = ":" + number.substr(0, number.find('\n'));
-  const std::vector<std::string> env{"DISPLAY=" + session.display_};
-
-  if (options.windowManager) {
-    const pid_t wm = Spawn({"openbox", "--sm-disable"}, env);
-    if (!wm) return std::nullopt;
-    session.processes_.push_back(wm);
-    const bool managing = WaitFor(
-        [&] {
-          const auto check = RunTool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}, env);
-          return check && check->find("window id") != std::string::npos;
-        },
-        std::chrono::seconds(20));
-    if (!managing) {
-      std::fprintf(stderr, "x session: openbox did not take the screen\n");
-      return std::nullopt;
-    }
-  }
-  if (options.trayHost) {
-    const pid_t tray = Spawn({"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype",
-                              "pixel", "--width", "96"},
-                             env);
-    if (!tray) return std::nullopt;
-    session.processes_.push_back(tray);
-    const bool up = WaitFor(
-        [&] {
-          const auto found = RunTool({"xdotool", "search", "--class", "trayer"}, env);
-          return found && !found->empty();
-        },
-        std::chrono::seconds(20));
-    if (!up) {
-      std::fprintf(stderr, "x session: trayer did not start\n");
-      return std::nullopt;
-    }
-  }
-  return session;
 }
 
 std::optional<ChildProcess> ChildProcess::Start(const Options& options) {
@@ -274,16 +198,6 @@ void ChildProcess::StopAll() {
   // Helpers the program left behind are part of its group.
   kill(-pid_, SIGKILL);
   pid_ = 0;
-}
-
-XSession::XSession(XSession&& other) noexcept
-    : display_(std::move(other.display_)), processes_(std::exchange(other.processes_, {})) {}
-
-XSession::~XSession() { StopAll(); }
-
-void XSession::StopAll() {
-  for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) Stop(*it);
-  processes_.clear();
 }
 
 }  // namespace zolvue::testing_support

@@ -1,4 +1,4 @@
-#include "tests/support/fake_browser.h"
+#include "tests/support/fakes/fake_browser.h"
 
 namespace zolvue::testing_support {
 

@@ -1,4 +1,4 @@
-#include "tests/support/wait.h"
+#include "tests/support/tools/wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,4 @@
-#include "tests/support/page_script.h"
+#include "tests/support/tools/page_script.h"
 
 #include <QTest>
 #include <QWebEnginePage>
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "tests/support/wait.h"
+#include "tests/support/tools/wait.h"
 
 namespace zolvue::testing_support {
 

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "tests/support/private_folders.h"
+#include "tests/support/tools/private_folders.h"
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

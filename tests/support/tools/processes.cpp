@@ -1,4 +1,4 @@
-#include "tests/support/processes.h"
+#include "tests/support/tools/processes.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "tests/support/unprivileged.h"
+#include "tests/support/tools/unprivileged.h"
 
 namespace zolvue::testing_support {
 

@@ -1,4 +1,4 @@
-#include "tests/support/demo_server.h"
+#include "tests/support/tools/demo_server.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "tests/support/memory_peak.h"
+#include "tests/support/tools/memory_peak.h"
 
 #include <fstream>
 #include <string>

@@ -7,7 +7,7 @@
 
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
-#include "tests/support/wait.h"
+#include "tests/support/tools/wait.h"
 
 namespace zolvue::testing_support {
 

@@ -8,39 +8,6 @@
 
 namespace zolvue::testing_support {
 
-// A private X server (Xvfb) for one test, optionally with a window manager (openbox) and a
-// notification area (trayer), so that real pointer input from xdotool reaches only this test's
-// windows and tests running side by side never share a pointer. Plain POSIX, so it can start
-// before the QApplication that will connect to it.
-class XSession {
- public:
-  struct Options {
-    int width = 1024;
-    int height = 768;
-    bool windowManager = false;
-    bool trayHost = false;
-  };
-
-  // Starts everything and waits until each part is ready; nullopt (and a reason on stderr) when
-  // something is not installed or did not come up.
-  static std::optional<XSession> Start(const Options& options);
-
-  XSession(XSession&& other) noexcept;
-  XSession& operator=(XSession&&) = delete;
-  XSession(const XSession&) = delete;
-  ~XSession();
-
-  // ":N", for DISPLAY.
-  const std::string& Display() const { return display_; }
-
- private:
-  XSession() = default;
-  void StopAll();
-
-  std::string display_;
-  std::vector<pid_t> processes_;  // started last first stopped
-};
-
 // A program a test starts and owns, in a process group of its own so that whatever it starts in
 // turn (the browser engine's helpers, a stand-in browser) goes with it. Whatever is still
 // running when the object goes is asked to end, then made to.
@@ -85,5 +52,12 @@ std::optional<std::string> RunTool(const std::vector<std::string>& argv, const s
 
 // True when every tool named is on PATH.
 bool ToolsInstalled(const std::vector<std::string>& tools);
+
+// For sessions that keep their parts as bare process ids: starts a program with standard input and
+// error on /dev/null and standard output on `outFd` (or /dev/null), `closeFd` closed in the child
+// and `envOverrides` ("NAME=value") over the test's environment. 0 when it could not start.
+pid_t SpawnProcess(std::vector<std::string> argv, const std::vector<std::string>& envOverrides, int outFd = -1, int closeFd = -1);
+// Ends a process SpawnProcess started: politely first, then for good.
+void StopProcess(pid_t pid);
 
 }  // namespace zolvue::testing_support

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/x_session.h"
+#include "tests/support/sessions/x_session.h"
 
 namespace zolvue::testing_support {
 

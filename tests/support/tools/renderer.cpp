@@ -1,4 +1,4 @@
-#include "tests/support/renderer.h"
+#include "tests/support/tools/renderer.h"
 
 #include <QWebEnginePage>
 

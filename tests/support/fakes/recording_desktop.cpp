@@ -1,4 +1,4 @@
-#include "tests/support/recording_desktop.h"
+#include "tests/support/fakes/recording_desktop.h"
 
 #include "platform/desktop/taskbar.h"
 

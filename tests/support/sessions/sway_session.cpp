@@ -1,4 +1,4 @@
-#include "tests/support/sway_session.h"
+#include "tests/support/sessions/sway_session.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "tests/support/unprivileged.h"
+#include "tests/support/tools/unprivileged.h"
 
 namespace zolvue::testing_support {
 
