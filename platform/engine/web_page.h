@@ -1,21 +1,24 @@
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <functional>
-#include <memory>
-#include <utility>
 
 #include "core/page_guard.h"
-#include "platform/engine/page_dialog.h"
+#include "platform/engine/dialog_gate.h"
+#include "platform/engine/full_screen_gate.h"
+#include "platform/engine/hang_watch.h"
+#include "platform/engine/history_marks.h"
+#include "platform/engine/page_permissions.h"
+#include "platform/engine/renderer_process.h"
+#include "platform/engine/user_choice.h"
+#include "platform/engine/user_input_watch.h"
 
 
 namespace zolvue::platform {
 
-class FullScreenWindow;
 class Profile;
 
 // A page with the policies every Zolvue browser shares: new windows open as our own pop-ups,
@@ -24,6 +27,8 @@ class Profile;
 // protocol handlers, credentials) is denied. What a page may do only at the user's word (full
 // screen, a download, a history entry back stops at) it may do only after a click or key press
 // of the user's own in it; its dialogs are the program's own and hold only this page.
+//
+// Each of these is a part of its own, which the page owns and puts together.
 class WebPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -34,7 +39,7 @@ class WebPage : public QWebEnginePage {
   // The view the page returns to when full screen ends. A page in a view is watched for a
   // script that keeps it from answering.
   void SetHomeView(QWebEngineView* view);
-  bool IsFullScreen() const { return fullScreen_ != nullptr; }
+  bool IsFullScreen() const { return fullScreen_.IsFullScreen(); }
 
   // The user clicked or pressed a key in the page (never an event the engine made up).
   void UserInput(core::UserActivation::Input input);
@@ -48,14 +53,14 @@ class WebPage : public QWebEnginePage {
   void RefuseDownloads() { refusesDownloads_ = true; }
 
   // The history entry back goes to, passing over those the page made by itself; -1: none.
-  int BackTarget() const;
+  int BackTarget() const { return history_.BackTarget(); }
   // Steps to the history entry at `index`, at the user's word.
   void GoToEntry(int index);
 
   // While one of the page's dialogs is up, the page can do nothing: a user's command for it
   // waits until the dialog has gone, which this makes it do at once.
-  bool InDialog() const { return dialogDepth_ > 0; }
-  void DismissDialog();
+  bool InDialog() const { return dialogs_.InDialog(); }
+  void DismissDialog() { dialogs_.Dismiss(); }
 
   // Carries out the user's choice of what the page shows next (a load, a reload, a step through
   // the history): at once, or, while the page is held by its dialog, by a script that no longer
@@ -64,11 +69,11 @@ class WebPage : public QWebEnginePage {
   void RunUserCommand(std::function<void()> command, const QUrl& target = {});
 
   // A script has kept the page from answering for a while.
-  bool NotAnswering() const { return notAnswering_; }
+  bool NotAnswering() const { return hangWatch_.NotAnswering(); }
   // Whether the renderer that just ended was ended here to carry out the user's choice, which
   // then loads at once: nothing need bring the old page back. Reading it clears it.
-  bool TakeEndedForUser() { return std::exchange(endedForUser_, false); }
-  static constexpr int kAnswerWithinMs = 3000;
+  bool TakeEndedForUser() { return choice_.TakeEndedForUser(); }
+  static constexpr int kAnswerWithinMs = HangWatch::kAnswerWithinMs;
 
  signals:
   void DialogEnded();
@@ -84,42 +89,20 @@ class WebPage : public QWebEnginePage {
   bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
 
  private:
-  void HandleFullScreen(QWebEngineFullScreenRequest request);
-  void EndRefusedFullScreen(int checksLeft);
-  static constexpr int kRefusedFullScreenChecks = 40;
-  static constexpr int kRefusedFullScreenCheckMs = 50;
-  void ObserveHistory();
-  void Heartbeat();
-  void EndRenderer();
-  void RunPendingCommand();
-  void EndIfItHoldsUpTheUsersChoice();
-  PageDialog::Answer RunDialog(PageDialog::Question question);
-
   QPointer<QWebEngineView> homeView_;
-  FullScreenWindow* fullScreen_ = nullptr;
   core::UserActivation activation_;
-  core::DialogBudget dialogBudget_;
-  core::HistoryMarks history_;
-  bool userActedSinceEntry_ = true;
   bool refusesDownloads_ = false;
   QUrl userLoad_;  // the first page is the one the program opened
-  QPointer<PageDialog> dialog_;
-  int dialogDepth_ = 0;
-  // The user's last choice of page, until a page has loaded after it.
-  std::function<void()> userCommand_;
-  QUrl commandTarget_;
-  bool commandDue_ = false;    // not yet carried out
-  bool endedForCommand_ = false;  // the renderer was ended once to carry it out
-  bool rendererEnded_ = false;
-  bool endedForUser_ = false;
-  // When the user's command was last carried out, to tell a page that hung before it from one
-  // the command itself loaded.
-  core::GuardClock::time_point commandAt_;
-  qint64 lastRendererPid_ = 0;
-  struct Pulse;
-  std::shared_ptr<Pulse> pulse_;
-  bool notAnswering_ = false;
-  QTimer heartbeat_;
+
+  // The parts, in the order they are made.
+  UserInputWatch input_;
+  FullScreenGate fullScreen_;
+  PagePermissions permissions_;
+  PageHistoryMarks history_;
+  RendererProcess renderer_;
+  DialogGate dialogs_;
+  HangWatch hangWatch_;
+  UserChoice choice_;
 };
 
 }  // namespace zolvue::platform
