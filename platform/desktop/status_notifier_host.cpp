@@ -37,7 +37,9 @@ StatusNotifierHostWatch::StatusNotifierHostWatch(QObject* parent) : QObject(pare
 }
 
 bool StatusNotifierHostWatch::Listed() {
-  if (answered_ < reads_ && bus_.isConnected()) {
+  // Asked each time: a word from the watcher may still be on its way, and a window hidden on an
+  // old answer could be left with no icon to bring it back.
+  if (bus_.isConnected()) {
     const std::uint64_t read = ++reads_;
     Apply(read, OursAmong(Items(bus_.call(ListRequest(), QDBus::Block, 2000))));
   }

@@ -19,8 +19,8 @@ class StatusNotifierHostWatch final : public QObject {
  public:
   explicit StatusNotifierHostWatch(QObject* parent = nullptr);
 
-  // Whether the watcher lists one of this process's items. When the watcher has said something
-  // that has not been read back yet, it is asked now.
+  // Whether the watcher lists one of this process's items now: the watcher is asked (a blocking
+  // call of at most two seconds), since its last word may not have arrived yet.
   bool Listed();
 
  public slots:
