@@ -68,7 +68,9 @@ constexpr std::array kPictures{
     Entry{u"hand", 32, 32},
 };
 
-constexpr std::array kIconSizes{16, 32, 48, 64, 128, 256};
+// Every size trays and panels ask for (XEmbed trays at 16, 22 or 24, panels at 32 and 48 and up), each drawn
+// from the vector source: a size missing here would be another one scaled down, blurred.
+constexpr std::array kIconSizes{16, 22, 24, 32, 48, 64, 128, 256};
 
 const Entry* Find(QStringView name) {
   for (const Entry& e : kPictures) {

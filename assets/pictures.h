@@ -35,7 +35,7 @@ QPixmap Picture(QStringView name, qreal devicePixelRatio = 1.0);
 // empty size.
 QPixmap PictureScaled(QStringView name, QSize logicalSize, qreal devicePixelRatio = 1.0);
 
-// The window icon, with pixmaps of 16, 32, 48, 64, 128 and 256 pixels.
+// The window icon, with pixmaps of 16, 22, 24, 32, 48, 64, 128 and 256 pixels.
 QIcon WindowIcon();
 
 // The pointing-hand cursor: 32x32, hot spot at the fingertip.

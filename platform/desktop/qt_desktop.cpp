@@ -27,6 +27,7 @@
 #include "assets/pictures.h"
 #include "core/geometry.h"
 #include "platform/desktop/desktop_bus.h"
+#include "platform/desktop/status_notifier_host.h"
 #include "platform/desktop/status_notifier_item.h"
 #include "platform/desktop/taskbar.h"
 #include "platform/web_address.h"
@@ -98,6 +99,7 @@ QtDesktop::~QtDesktop() {
 void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu menu) {
   if (trayAdded_) return;
   trayAdded_ = true;
+  mainWindow_ = mainWindow;
   // Qt makes a StatusNotifierItem of its icon only where a host is there now, and never looks
   // again; without one, an item of our own waits for a host to come.
   const bool hostNow = StatusNotifierHostRegistered();
@@ -126,12 +128,28 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
   if (laterHostItem_)
     QObject::connect(laterHostItem_.get(), &StatusNotifierItem::HostChanged, tray_.data(), [this](bool hosted) {
       if (tray_) tray_->setVisible(!hosted);
+      if (!hosted) KeepReachable();
     });
+  if (hostNow) {
+    qtItemWatch_ = std::make_unique<StatusNotifierHostWatch>();
+    QObject::connect(qtItemWatch_.get(), &StatusNotifierHostWatch::ListedChanged, tray_.data(), [this](bool listed) {
+      if (!listed) KeepReachable();
+    });
+  }
   tray_->show();
 }
 
 bool QtDesktop::HasTray() const {
+  if (qtItemWatch_) return qtItemWatch_->Listed();
   return QSystemTrayIcon::isSystemTrayAvailable() || (laterHostItem_ && laterHostItem_->IsRegistered());
+}
+
+// A window hidden with no icon to bring it back would be lost until the program is started again:
+// it goes to the taskbar instead, minimised, as where there is no tray. A window never shown yet is
+// left alone.
+void QtDesktop::KeepReachable() {
+  if (quitting_ || !mainWindow_ || HasTray()) return;
+  if (mainWindow_->isHidden() && mainWindow_->testAttribute(Qt::WA_WState_ExplicitShowHide)) mainWindow_->showMinimized();
 }
 
 void QtDesktop::ShowTrayStatus(const QString& status) {
@@ -141,8 +159,10 @@ void QtDesktop::ShowTrayStatus(const QString& status) {
 }
 
 void QtDesktop::ShowTrayMessage(const QString& title, const QString& text) {
-  // An item of our own has no balloons; its host's desktop shows notifications.
-  if (tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable()) {
+  // Through the notification service wherever there is one, so every message looks the same: Qt's
+  // own item would send it with a generic icon and no desktop entry, and turn the tray icon into
+  // an "i" for a while. Only an XEmbed tray without a notification service gets Qt's balloon.
+  if (tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable() && !NotificationServiceAvailable()) {
     tray_->showMessage(title, text, QSystemTrayIcon::Information);
   } else {
     SendDesktopNotification(title, text);
@@ -206,9 +226,11 @@ std::filesystem::path QtDesktop::UserDataDirectory() const {
 }
 
 void QtDesktop::QuitNow() {
+  quitting_ = true;
   drag_->Stop();
   if (tray_) tray_->hide();
   laterHostItem_.reset();
+  qtItemWatch_.reset();
 
   // hide(), unlike close(), runs no window's close logic; the windows themselves stay alive for
   // main to destroy in order once exec returns.

@@ -16,6 +16,7 @@ class QWidget;
 namespace zolvue::platform {
 
 class SkinDrag;
+class StatusNotifierHostWatch;
 class StatusNotifierItem;
 
 // The mouse message the main form expects for a tray activation (514 left release, 517 right
@@ -57,12 +58,20 @@ class QtDesktop final : public Desktop {
   bool IsMovingByHand() const;
 
  private:
+  // Brings a main window hidden in the tray back, minimised, when no icon is left to bring it back.
+  void KeepReachable();
+
   QUrl siteRoot_;
   bool trayAdded_ = false;
   QPointer<QSystemTrayIcon> tray_;
   std::unique_ptr<QMenu> trayMenu_;
   // Stands ready for a tray host that comes after Qt made an icon of the other kind.
   std::unique_ptr<StatusNotifierItem> laterHostItem_;
+  // Where Qt made an item of its icon: whether the host shows it, as the watcher says. Qt itself
+  // believes in the tray for as long as a watcher is there.
+  std::unique_ptr<StatusNotifierHostWatch> qtItemWatch_;
+  QPointer<QWidget> mainWindow_;
+  bool quitting_ = false;
   std::unique_ptr<SkinDrag> drag_;
 };
 

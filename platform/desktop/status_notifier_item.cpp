@@ -14,6 +14,7 @@
 #include "core/program_name.h"
 #include "core/geometry.h"
 #include "core/window_flow.h"
+#include "platform/desktop/status_notifier_host.h"
 #include "platform/desktop/status_notifier_menu.h"
 #include "platform/desktop/status_notifier_wire.h"
 
@@ -25,7 +26,7 @@ const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 
 SniPixmaps Pixmaps(const QIcon& icon) {
   SniPixmaps pixmaps;
-  for (const int side : {16, 22, 32, 48}) {
+  for (const int side : {16, 22, 24, 32, 48}) {
     const QImage image = icon.pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32);
     if (image.isNull()) continue;
     SniPixmap pixmap{image.width(), image.height(), {}};
@@ -107,6 +108,9 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& toolTip
       bus_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("zolvue-status-notifier"))) {
   RegisterStatusNotifierWireTypes();
   if (!bus_.isConnected()) return;
+  // A host has the item while the watcher lists it, whatever it answered to the registration.
+  hostWatch_ = new StatusNotifierHostWatch(this);
+  connect(hostWatch_, &StatusNotifierHostWatch::ListedChanged, this, &StatusNotifierItem::HostChanged);
   new ItemAdaptor(*this);
   auto* menuObject = new QObject(this);
   new StatusNotifierMenu(menuObject, menu_, [this](int entry) { Choose(entry); });
@@ -116,7 +120,6 @@ StatusNotifierItem::StatusNotifierItem(const QIcon& icon, const QString& toolTip
   bus_.registerService(name_);
   auto* watcher = new QDBusServiceWatcher(kWatcherService, bus_, QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
   connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Register(); });
-  connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { SetHosted(false); });
   Register();
 }
 
@@ -134,10 +137,7 @@ void StatusNotifierItem::SetToolTip(const QString& text) {
   bus_.send(QDBusMessage::createSignal(kItemPath, QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewToolTip")));
 }
 
-void StatusNotifierItem::SetHosted(bool hosted) {
-  hosted_ = hosted;
-  emit HostChanged(hosted);
-}
+bool StatusNotifierItem::IsRegistered() const { return hostWatch_ && hostWatch_->Listed(); }
 
 void StatusNotifierItem::Activate() {
   if (onEvent_) onEvent_(core::kTrayLeftButtonUp * core::kTwipsPerPixel);
@@ -161,7 +161,7 @@ void StatusNotifierItem::Register() {
   auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(registration), this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {
     answered->deleteLater();
-    if (!answered->isError()) SetHosted(true);
+    if (!answered->isError()) hostWatch_->Recheck();
   });
 }
 

@@ -9,6 +9,8 @@
 
 namespace zolvue::platform {
 
+class StatusNotifierHostWatch;
+
 // The program's own StatusNotifierItem, with its entries as the item's menu (com.canonical.dbusmenu),
 // for a tray host that comes to the session bus after the tray icon was made: Qt chooses between
 // an XEmbed icon and an item once per process, at its first icon, and never looks for a host
@@ -22,8 +24,8 @@ class StatusNotifierItem final : public QObject {
   StatusNotifierItem(const QIcon& icon, const QString& toolTip, Desktop::FormMouseMove onEvent, Desktop::TrayMenu menu);
   ~StatusNotifierItem() override;
 
-  // Whether a host has the item now: the watcher took it and has not gone since.
-  bool IsRegistered() const { return hosted_; }
+  // Whether a host has the item now: the watcher lists it.
+  bool IsRegistered() const;
   void SetToolTip(const QString& text);
 
   // What the bus asks of the item and its menu.
@@ -35,12 +37,11 @@ class StatusNotifierItem final : public QObject {
   const QString& ToolTip() const { return toolTip_; }
 
  signals:
-  // A host took the item, or the host went away (a panel ended or restarting).
+  // A host took the item, or gave it up or went away (a panel ended or restarting).
   void HostChanged(bool hosted);
 
  private:
   void Register();
-  void SetHosted(bool hosted);
 
   QIcon icon_;
   QString toolTip_;
@@ -48,7 +49,7 @@ class StatusNotifierItem final : public QObject {
   Desktop::TrayMenu menu_;
   QDBusConnection bus_;
   QString name_;
-  bool hosted_ = false;
+  StatusNotifierHostWatch* hostWatch_ = nullptr;
 };
 
 }  // namespace zolvue::platform

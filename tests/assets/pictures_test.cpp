@@ -182,11 +182,16 @@ TEST(Pictures, WindowIconHasAllSizes) {
   const QIcon icon = za::WindowIcon();
   ASSERT_FALSE(icon.isNull());
   const QList<QSize> sizes = icon.availableSizes();
-  for (int side : {16, 32, 48, 64, 128, 256}) {
+  // Every size a tray asks for is drawn for itself, never another size scaled: the same as the
+  // picture drawn from its source at that size.
+  for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
     EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
     const QPixmap pixmap = icon.pixmap(QSize(side, side));
     EXPECT_EQ(pixmap.size(), QSize(side, side)) << side;
     EXPECT_TRUE(DrawsSomething(pixmap)) << side;
+    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32),
+              za::PictureScaled(u"icon", QSize(side, side)).toImage().convertToFormat(QImage::Format_ARGB32))
+        << side << " px is another size scaled";
   }
 }
 

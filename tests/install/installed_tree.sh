@@ -2,7 +2,7 @@
 # bin/ and share/), checked with the desktop's own validators. Prints every problem it finds and
 # returns non-zero when there was one. Sourced by the install tests.
 
-icon_sizes=(16 24 32 48 64 128 256)
+icon_sizes=(16 22 24 32 48 64 128 256)
 metainfo=share/metainfo/com.zolvue.Zolvue.metainfo.xml
 
 expected_files() {

@@ -326,6 +326,126 @@ TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries
   EXPECT_TRUE(WaitUntil([&] { return desktop.calls.contains(QStringLiteral("QuitNow")); }, 10000));
 }
 
+
+// A host that takes the item and drops it again a second later (GNOME's AppIndicator extension
+// was seen doing so): the icon is shown only while the watcher lists it, minimise never hides the
+// window where nothing could bring it back, and the watcher taking the item again brings the tray
+// back. Both for Qt's own item (a host there before the program) and the program's own (a host
+// that comes later).
+class AFickleHost : public OnADesktop, public testing::WithParamInterface<bool> {};
+
+TEST_P(AFickleHost, LeavesTheWindowReachableAndTakingTheItemBackBringsTheTrayBack) {
+  const bool hostFirst = GetParam();
+  std::optional<DesktopStandIn> watcher;
+  if (auto started = hostFirst ? DesktopStandIn::Start("watcher") : std::nullopt) watcher.emplace(std::move(*started));
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  if (auto started = hostFirst ? std::nullopt : DesktopStandIn::Start("watcher")) watcher.emplace(std::move(*started));
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
+  const QString item =
+      QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000));
+
+  // Dropped: no tray, and minimise leaves the window in the taskbar.
+  ASSERT_TRUE(StandInClient({QStringLiteral("drop"), item}));
+  EXPECT_TRUE(WaitUntil([&] { return !desktop.HasTray(); }, 10000)) << "the program still believes in an icon the host dropped";
+  const WId id = Main().winId();
+  ClickMinimiseToTray();
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Iconic")); }, 10000)) << WmState(id).toStdString();
+  EXPECT_TRUE(Listed(id)) << "the window left the taskbar with no icon to bring it back";
+  EXPECT_FALSE(program->Flow().IsVisible(core::Form::TrayTip));
+  ASSERT_TRUE(RunTool({"wmctrl", "-i", "-a", Hex(id)}));
+  ASSERT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Normal")) && Main().isVisible(); }, 10000));
+
+  // Taken again: the tray is back and minimise goes there.
+  ASSERT_TRUE(StandInClient({QStringLiteral("take"), item}));
+  ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000)) << "the icon did not come back with the host";
+  ClickMinimiseToTray();
+  ASSERT_TRUE(WaitUntil([&] { return !Listed(id) && !Main().isVisible(); }, 10000)) << "the window stayed in the taskbar";
+  program->Flow().DismissTip();
+
+  // Dropped while the window is in the tray: it comes back to the taskbar, minimised.
+  ASSERT_TRUE(StandInClient({QStringLiteral("drop"), item}));
+  EXPECT_TRUE(WaitUntil([&] { return Listed(id); }, 10000)) << "the window stayed hidden with no icon to bring it back";
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Iconic")); }, 10000)) << WmState(id).toStdString();
+  ASSERT_TRUE(RunTool({"wmctrl", "-i", "-a", Hex(id)}));
+  EXPECT_TRUE(WaitUntil([&] { return WmState(id).contains(QStringLiteral("Normal")) && Main().isVisible(); }, 10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(QtsItemAndTheProgramsOwn, AFickleHost, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "HostFirst" : "HostLater"; });
+
+// Every tray message is the same notification on every tray: Zolvue's name, icon, picture and
+// desktop entry, through the notification service; Qt's own item would send it with a generic
+// icon and set its icon to "needs attention".
+enum class TrayKind { None, XEmbed, QtsItem, OwnItem };
+
+class TrayMessages : public OnADesktop, public testing::WithParamInterface<TrayKind> {};
+
+TEST_P(TrayMessages, GoToTheNotificationServiceAsZolvueAndLeaveTheIconAlone) {
+  auto notifications = DesktopStandIn::Start("notifications");
+  ASSERT_TRUE(notifications);
+  std::optional<DesktopStandIn> watcher;
+  std::optional<testing_support::ChildProcess> trayer;
+  if (auto started = GetParam() == TrayKind::QtsItem ? DesktopStandIn::Start("watcher") : std::nullopt) watcher.emplace(std::move(*started));
+  if (GetParam() == TrayKind::XEmbed) {
+    auto started = StartTrayer();
+    ASSERT_TRUE(started);
+    trayer.emplace(std::move(*started));
+    ASSERT_TRUE(WaitUntil([&] { return !Tool({"xdotool", "search", "--class", "trayer"}).isEmpty(); }, 20000));
+  }
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  if (auto started = GetParam() == TrayKind::OwnItem ? DesktopStandIn::Start("watcher") : std::nullopt) watcher.emplace(std::move(*started));
+  QString item;
+  if (watcher) {
+    ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
+    item = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  }
+  if (GetParam() != TrayKind::None) {
+    ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 20000));
+  }
+
+  desktop.ShowTrayMessage(QStringLiteral(u"下载完成"), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
+  ASSERT_TRUE(WaitUntil([&] { return !notifications->Records().empty(); }, 10000)) << "no Notify reached the service";
+  testing_support::Settle(200);
+  const auto records = notifications->Records();
+  ASSERT_EQ(records.size(), 1u);
+  const QJsonObject notify = QJsonDocument::fromJson(QByteArray::fromStdString(records.front())).object();
+  EXPECT_EQ(notify.value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
+  EXPECT_EQ(notify.value(QStringLiteral("icon")).toString(), QStringLiteral("zolvue"));
+  EXPECT_EQ(notify.value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
+  const QJsonObject hints = notify.value(QStringLiteral("hints")).toObject();
+  EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("zolvue"));
+  const QJsonObject picture = hints.value(QStringLiteral("image-data")).toObject();
+  EXPECT_EQ(picture.value(QStringLiteral("width")).toInt(), 48);
+  EXPECT_EQ(picture.value(QStringLiteral("height")).toInt(), 48);
+  EXPECT_TRUE(picture.value(QStringLiteral("alpha")).toBool());
+  EXPECT_EQ(picture.value(QStringLiteral("channels")).toInt(), 4);
+  EXPECT_EQ(picture.value(QStringLiteral("bytes")).toInt(), picture.value(QStringLiteral("stride")).toInt() * 48);
+
+  if (!item.isEmpty()) {
+    const auto state = StandInClient({QStringLiteral("item"), item});
+    ASSERT_TRUE(state);
+    EXPECT_EQ(QJsonDocument::fromJson(*state).object().value(QStringLiteral("Status")).toString(), QStringLiteral("Active"))
+        << "the tray icon changed for the message: " << state->toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(OnEveryTray, TrayMessages, testing::Values(TrayKind::None, TrayKind::XEmbed, TrayKind::QtsItem, TrayKind::OwnItem),
+                         [](const testing::TestParamInfo<TrayKind>& param) {
+                           switch (param.param) {
+                             case TrayKind::None:
+                               return "NoTray";
+                             case TrayKind::XEmbed:
+                               return "XEmbed";
+                             case TrayKind::QtsItem:
+                               return "QtsItem";
+                             case TrayKind::OwnItem:
+                               return "OwnItem";
+                           }
+                           return "";
+                         });
+
 }  // namespace
 }  // namespace zolvue::windows
 

@@ -5,7 +5,8 @@ bus (the one in DBUS_SESSION_BUS_ADDRESS).
 Services, each writing "ready" to LOG as a JSON line once it owns its name, then one JSON line per
 call it answers:
   desktop_standins.py notifications LOG   owns org.freedesktop.Notifications; each Notify with its
-                                          hints (byte arrays and pictures as "<data>")
+                                          hints (image-data as its width and height, other
+                                          byte arrays and structures as "<data>")
   desktop_standins.py watcher LOG         a StatusNotifierWatcher with a host: each item that
                                           registers, and each the watcher drops or takes back
   desktop_standins.py screensaver LOG     owns org.freedesktop.ScreenSaver: each Inhibit (with its
@@ -16,6 +17,7 @@ Clients, printing what they read:
                             an item (Activate, ContextMenu: at 0, 0), or a media player
                             (org.mpris.MediaPlayer2.*: Raise on the root interface, any other on the
                             Player interface; integer arguments as int64, others as object paths)
+  desktop_standins.py item SERVICE        the item's Status, IconName and AttentionIconName as JSON
   desktop_standins.py menu SERVICE        the item's menu path and its entries as JSON
   desktop_standins.py click SERVICE ID    sends the entry's "clicked" event
   desktop_standins.py drop SERVICE        the watcher forgets the item and says so, as a host that
@@ -70,7 +72,7 @@ def record(log, entry):
 
 def plain(value):
     if isinstance(value, (dbus.Dictionary, dict)):
-        return {str(k): plain(v) for k, v in value.items()}
+        return {str(k): picture(v) if str(k) in ("image-data", "image_data", "icon_data") else plain(v) for k, v in value.items()}
     if isinstance(value, (dbus.Array, list)) and getattr(value, "signature", None) == "y":
         return "<data>"
     if isinstance(value, dbus.Struct):
@@ -84,6 +86,12 @@ def plain(value):
     if isinstance(value, dbus.Double):
         return float(value)
     return str(value)
+
+
+def picture(value):
+    width, height, stride, alpha, bits, channels, data = value
+    return {"width": int(width), "height": int(height), "stride": int(stride), "alpha": bool(alpha), "bits": int(bits),
+            "channels": int(channels), "bytes": len(data)}
 
 
 class Notifications(dbus.service.Object):
@@ -235,6 +243,10 @@ def main(argv):
         serve(command, argv[1])
     elif command == "call" and len(argv) >= 3:
         call(argv[1], argv[2], argv[3:])
+    elif command == "item" and len(argv) == 2:
+        properties = item(argv[1])
+        print(json.dumps({name: str(properties.Get(ITEM, name, dbus_interface=dbus.PROPERTIES_IFACE))
+                          for name in ("Status", "IconName", "AttentionIconName")}, ensure_ascii=False))
     elif command == "menu" and len(argv) == 2:
         path, entries = menu_entries(argv[1])
         print(json.dumps({"path": path, "entries": entries}, ensure_ascii=False))
