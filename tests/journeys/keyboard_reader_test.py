@@ -196,13 +196,22 @@ def main():
             print("the closed splash's 关闭 was refused:", type(refused).__name__)
 
         links = {n.name: n for n in walk(title) if n.getRoleName() == "link"}
-        if "电视直播" not in links:
+        if "影片搜索" not in links:
             print("FAIL: the lobby's links are not read:", sorted(links))
             return 1
         print("the lobby's links:", " ".join(sorted(links)[:12]), "...")
-        links["电视直播"].queryAction().doAction(0)
-        if not wait_for(lambda: any(line.startswith("GET /tv/index.asp ") for line in requests)):
-            print("FAIL: pressing the lobby's 电视直播 link did not load its page; the service saw:", requests)
+        # The engine offers a link focus, as screen readers use it: focus the link, then Enter follows it.
+        link = links["影片搜索"]
+        action = link.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        action.doAction(names.index("press") if "press" in names else names.index("SetFocus"))
+        if "press" not in names:
+            if not wait_for(lambda: link.getState().contains(pyatspi.STATE_FOCUSED), 20):
+                print("FAIL: the page's link never took the focus it was given")
+                return 1
+            key("Return")
+        if not wait_for(lambda: any(line.startswith("GET /zvrom/ss.html ") for line in requests)):
+            print("FAIL: pressing the lobby's 影片搜索 link did not load its page; the service saw:", requests)
             return 1
         if zolvue.poll() is not None:
             print("FAIL: the program ended after the closed splash's 关闭 was pressed")
