@@ -13,9 +13,11 @@
 #include "core/window_system.h"
 #include "platform/engine/download_saver.h"
 #include "platform/engine/language.h"
+#include "platform/engine/profile.h"
 #include "platform/media/media_keys.h"
 #include "platform/media/media_session.h"
 #include "platform/media/mpris_player.h"
+#include "platform/desktop/assistive_technology.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/desktop/termination.h"
@@ -119,6 +121,9 @@ int main(int argc, char* argv[]) {
   // The film playing in any page, for the desktop's media controls and the keyboard's media keys.
   // It outlives every page, so a page's last report never finds it gone.
   zolvue::platform::MediaSession media;
+  // The site is read aloud only where assistive technology is at work: the engine's accessibility
+  // costs every page, and the engine takes the choice as it starts.
+  zolvue::platform::ExposePagesToAssistiveTechnology(zolvue::platform::AssistiveTechnologyActive());
   // The engine is made before the windows so that it is destroyed after every page of theirs.
   zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data());
   engine.OnPageMade([&media](QWebEnginePage& page) { media.Watch(page); });

@@ -113,6 +113,11 @@ void Form1::Bind() {
   // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying.
   connect(&browser, &platform::Browser::RendererGone, this, [this] { revival_.RendererDied(); });
 
+  // The tray menu from the keyboard, as from the tray icon: the menu key or Shift+F10 on the skin
+  // (in the page they open the page's own menu).
+  skin_.OnKey(Qt::Key_Menu, [this] { flow_.TrayMenu(); });
+  skin_.OnKey(Qt::SHIFT | Qt::Key_F10, [this] { flow_.TrayMenu(); });
+
   // Tray events arrive as mouse moves of the form itself, their message in the x coordinate.
   skin_.On(kFormSurface, Event::MouseMove, [this](const MouseArgs& args) { flow_.MainFormMouseMove(args.x); });
 }

@@ -32,6 +32,7 @@ Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
 
   skin_.OnClick("Label4", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
   skin_.OnClick("Label5", [this] { flow_.CloseAbout(); });
+  skin_.OnKey(Qt::Key_Escape, [this] { flow_.CloseAbout(); });
 }
 
 void Form3::Load() {

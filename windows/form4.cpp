@@ -13,6 +13,8 @@ Form4::Form4(core::WindowFlow& flow, platform::Desktop& desktop)
   resize(ToPixels({0, 0, kForm4DesignWidth, kForm4DesignHeight}).size());
 
   skin_.OnClick("Label1", [this] { flow_.DismissTip(); });
+  // Esc only puts the tip away for now; staying away for good is the word's to say.
+  skin_.OnKey(Qt::Key_Escape, [this] { hide(); });
 }
 
 void Form4::Load() {

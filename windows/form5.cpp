@@ -19,6 +19,7 @@ Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
   skin_.OnClick("Image3", [this] { flow_.MenuRestore(); });
   skin_.OnClick("Image4", [this] { flow_.QuitNow(); });
   skin_.OnClick("Image5", [this] { flow_.MenuCancel(); });
+  skin_.OnKey(Qt::Key_Escape, [this] { flow_.MenuCancel(); });
 }
 
 void Form5::Load() { SizeAndCentre(*this, kForm5Width, kForm5Height, desktop_.ScreenSizeTwips()); }

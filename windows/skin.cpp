@@ -1,10 +1,12 @@
 #include "windows/skin.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -61,19 +63,24 @@ class Surface : public QWidget, public SpokenSurface {
 
   // What the mouse could click now: a visible control with a click handler that is in front at
   // its own middle, of its surface and of the window (a highlight behind its word is the word's;
-  // the title bar under the compact toolbar is out of reach), named for assistive technology.
+  // the title bar under the compact toolbar is out of reach), named for assistive technology;
+  // and, to be read, the words and pictures of words shown that way without a click.
   std::vector<Pressable> Pressables() const override {
     std::vector<Pressable> found;
-    if (!isVisibleTo(window())) return found;  // a hidden frame's controls cannot be clicked
+    // A closed window, or a hidden frame, shows nothing and nothing of it can be clicked.
+    if (orphan_ || !isVisible()) return found;
     for (auto* control : windowless_) {
-      if (!control->visible || !control->handlers.contains(Event::Click)) continue;
+      if (!control->visible) continue;
+      const auto& row = *control->row;
+      const bool clickable = control->handlers.contains(Event::Click);
+      if (!clickable && row.kind == Kind::Image && row.spoken.empty()) continue;
       const QRect rect = PixelRect(*control);
       if (HitTest(rect.center()) != control || !InFront(rect.center())) continue;
-      const auto& row = *control->row;
       const QString name = !control->text.isEmpty() ? control->text
                            : !row.tooltip.empty()   ? Utf8(row.tooltip)
                                                     : Utf8(row.spoken);
-      if (!name.isEmpty()) found.push_back({row.name, name, row.link, rect});
+      const auto role = !clickable ? Pressable::Role::Text : row.link ? Pressable::Role::Link : Pressable::Role::Button;
+      if (!name.isEmpty()) found.push_back({row.name, name, role, rect});
     }
     return found;
   }
@@ -86,12 +93,25 @@ class Surface : public QWidget, public SpokenSurface {
   }
 
   void PressControl(std::string_view control) override {
+    const auto now = Pressables();
+    const auto found = std::ranges::find(now, control, &Pressable::control);
+    if (found == now.end() || found->role == Pressable::Role::Text) return;
     MouseArgs args;
     args.button = Qt::LeftButton;
     skin_.Raise(control, Event::Click, args);
   }
 
+  bool HasKeyFocus(std::string_view control) const override {
+    return !orphan_ && skin_.root_->hasFocus() && skin_.focused_ == control && Owns(control);
+  }
+
+  bool Owns(std::string_view control) const {
+    return std::ranges::any_of(windowless_, [&](const auto* mine) { return mine->row->name == control; });
+  }
+
   void Adopt(Skin::Control* control) { windowless_.push_back(control); }
+  // The skin has gone before its window: the window's last focus changes must not reach it.
+  void Orphan() { orphan_ = true; }
   std::string_view Name() const { return name_; }
 
   // The front-most visible windowless control at `pos`, or null for the bare surface.
@@ -119,9 +139,56 @@ class Surface : public QWidget, public SpokenSurface {
         PaintLabel(painter, control, rect);
       }
     }
+    // The keyboard's focus, once a key has moved it: one ring, black under white dots, which
+    // shows on the skin's dark bars and light pictures alike.
+    if (!orphan_ && skin_.focusShown_ && skin_.root_->hasFocus() && Owns(skin_.focused_)) {
+      const QRect ring = PixelRect(*skin_.byName_.find(skin_.focused_)->second).adjusted(-2, -2, 1, 1);
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(Qt::black, 1));
+      painter.drawRect(ring);
+      painter.setPen(QPen(Qt::white, 1, Qt::DotLine));
+      painter.drawRect(ring);
+    }
+  }
+
+  // Keyboard focus: the form's surface holds it for every painted control of the window, and
+  // Tab and Shift+Tab step through them before moving on to the page and back.
+  bool focusNextPrevChild(bool next) override {
+    if (orphan_) return QWidget::focusNextPrevChild(next);
+    if (this == skin_.root_ && hasFocus() && skin_.StepFocus(next)) return true;
+    const bool had = hasFocus();
+    const bool moved = QWidget::focusNextPrevChild(next);
+    // Nothing else in the window takes the keyboard: round again.
+    if (had && hasFocus()) skin_.StartFocus(next);
+    return moved;
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QWidget::focusInEvent(event);
+    if (orphan_) return;
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+      skin_.StartFocus(event->reason() == Qt::TabFocusReason);
+    } else if (event->reason() == Qt::ActiveWindowFocusReason) {
+      // A window with a page gives it the keys as it comes up, as it did before the skin took focus.
+      if (QWidget* page = skin_.ShownBrowser()) page->setFocus(Qt::ActiveWindowFocusReason);
+    }
+  }
+
+  void focusOutEvent(QFocusEvent* event) override {
+    QWidget::focusOutEvent(event);
+    if (!orphan_) skin_.RepaintFocus();
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    if (orphan_ || !skin_.Key(*event)) QWidget::keyPressEvent(event);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    return !orphan_ && watched == skin_.form_ && event->type() == QEvent::KeyPress && skin_.Key(*static_cast<QKeyEvent*>(event));
   }
 
   void mousePressEvent(QMouseEvent* event) override {
+    skin_.HideFocus();  // the ring is the keyboard's, never the mouse's
     auto* target = HitTest(event->position().toPoint());
     // A press that a window manager's move loop took is never paired into a double-click by
     // Qt, so the pairing is done here too, from the press times and places.
@@ -213,6 +280,7 @@ class Surface : public QWidget, public SpokenSurface {
   }
 
   Skin& skin_;
+  bool orphan_ = false;
   std::string_view name_;
   std::vector<Skin::Control*> windowless_;  // front to back
   Skin::Control* pressed_ = nullptr;
@@ -243,8 +311,16 @@ QFont FontFor(const FontSpec& wanted) {
 
 namespace {
 
-// Screen readers learn of the painted controls through their surfaces.
+// The windows a skin draws, so that the accessibility layer can tell them from other widgets.
+std::set<const QObject*>& Forms() {
+  static std::set<const QObject*> forms;
+  return forms;
+}
+
+// Screen readers learn of the painted controls through their surfaces, and of each skinned
+// window as a frame named by its title.
 QAccessibleInterface* SkinAccessibility(const QString&, QObject* object) {
+  if (Forms().contains(object)) return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
   if (!Surface::Living().contains(object)) return nullptr;
   auto* surface = static_cast<Surface*>(static_cast<QWidget*>(object));
   return AccessibleSurface(surface, *surface);
@@ -255,7 +331,13 @@ QAccessibleInterface* SkinAccessibility(const QString&, QObject* object) {
 Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers) : form_(form) {
   static const bool spoken = (QAccessible::installFactory(&SkinAccessibility), true);
   Q_UNUSED(spoken);
+  static const bool shownOnly = (QAccessible::installFactory(&AccessibleApplication), true);
+  Q_UNUSED(shownOnly);
+  Forms().insert(form);
   root_ = new Surface(*this, kFormSurface, form);
+  root_->setFocusPolicy(Qt::TabFocus);  // never from a click: the mouse behaves as it always has
+  // Keys pressed while nothing of the window has the focus reach the form itself.
+  form->installEventFilter(root_);
   // The form's own surface always fills the form, whatever size the window is given.
   auto* layout = new QVBoxLayout(form);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -323,7 +405,107 @@ Skin::Skin(QWidget* form, ControlTable table, platform::BrowserFactory* browsers
   }
 }
 
-Skin::~Skin() = default;
+Skin::~Skin() {
+  Forms().erase(form_);
+  form_->removeEventFilter(root_);
+  root_->Orphan();
+  for (const auto& control : controls_)
+    if (control->row->kind == Kind::Frame) static_cast<Surface*>(control->widget)->Orphan();
+}
+
+void Skin::OnKey(QKeyCombination keys, std::function<void()> handler) { keys_.emplace_back(keys, std::move(handler)); }
+
+std::vector<std::pair<Surface*, std::string_view>> Skin::Focusable() const {
+  struct Place {
+    int row;
+    int left;
+    Surface* surface;
+    std::string_view control;
+  };
+  std::vector<Surface*> surfaces{root_};
+  for (const auto& control : controls_)
+    if (control->row->kind == Kind::Frame) surfaces.push_back(static_cast<Surface*>(control->widget));
+  std::vector<Place> places;
+  for (auto* surface : surfaces) {
+    const QPoint origin = surface->mapTo(form_, QPoint(0, 0));
+    for (const auto& pressable : surface->Pressables()) {
+      if (pressable.role == Pressable::Role::Text) continue;
+      // A bar is one row however its icons are stacked; controls straight on the form are rows of their own.
+      const int row = surface == root_ ? pressable.rect.top() : origin.y();
+      places.push_back({row, origin.x() + pressable.rect.left(), surface, pressable.control});
+    }
+  }
+  std::ranges::stable_sort(places, [](const Place& a, const Place& b) { return std::pair(a.row, a.left) < std::pair(b.row, b.left); });
+  std::vector<std::pair<Surface*, std::string_view>> order;
+  for (const auto& place : places) order.emplace_back(place.surface, place.control);
+  return order;
+}
+
+bool Skin::StepFocus(bool next) {
+  const auto order = Focusable();
+  const auto at = std::ranges::find(order, focused_, [](const auto& entry) { return std::string(entry.second); });
+  if (at == order.end()) {
+    if (order.empty()) return false;
+    FocusOn(next ? order.front() : order.back());
+    return true;
+  }
+  const auto index = (at - order.begin()) + (next ? 1 : -1);
+  if (index < 0 || index >= static_cast<std::ptrdiff_t>(order.size())) {
+    HideFocus();
+    return false;
+  }
+  FocusOn(order[static_cast<std::size_t>(index)]);
+  return true;
+}
+
+void Skin::StartFocus(bool forward) {
+  const auto order = Focusable();
+  if (order.empty()) return;
+  FocusOn(forward ? order.front() : order.back());
+}
+
+void Skin::FocusOn(const std::pair<Surface*, std::string_view>& entry) {
+  focused_ = std::string(entry.second);
+  focusShown_ = true;
+  RepaintFocus();
+  TellKeyFocus(entry.first, entry.second);
+}
+
+void Skin::HideFocus() {
+  if (!focusShown_) return;
+  focusShown_ = false;
+  RepaintFocus();
+}
+
+void Skin::RepaintFocus() {
+  root_->update();
+  for (const auto& control : controls_)
+    if (control->row->kind == Kind::Frame) control->widget->update();
+}
+
+QWidget* Skin::ShownBrowser() const {
+  for (const auto& control : controls_)
+    if (control->row->kind == Kind::Browser && control->widget && control->widget->isVisible()) return control->widget;
+  return nullptr;
+}
+
+bool Skin::Key(const QKeyEvent& event) {
+  const QKeyCombination pressed(event.modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event.key()));
+  for (const auto& [keys, handler] : keys_) {
+    if (keys != pressed) continue;
+    handler();
+    return true;
+  }
+  const bool press = pressed.keyboardModifiers() == Qt::NoModifier &&
+                     (pressed.key() == Qt::Key_Return || pressed.key() == Qt::Key_Enter || pressed.key() == Qt::Key_Space);
+  if (!press || !focusShown_ || !root_->hasFocus()) return false;
+  for (const auto& [surface, control] : Focusable()) {
+    if (control != focused_) continue;
+    surface->PressControl(control);
+    return true;
+  }
+  return false;
+}
 
 Skin::Control& Skin::Find(std::string_view name) const {
   const auto found = byName_.find(name);

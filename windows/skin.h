@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QKeyCombination>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -16,6 +17,7 @@
 #include "core/geometry.h"
 #include "windows/control_table.h"
 
+class QKeyEvent;
 class QWidget;
 
 namespace zolvue::platform {
@@ -72,6 +74,13 @@ class Skin {
   // Raises an event as if the mouse had done it; tests and the tray icon use this.
   void Raise(std::string_view control, Event event, const MouseArgs& args = {}) const;
 
+  // Keys the window answers wherever its keyboard focus is among the painted controls (Esc to
+  // close, the menu key). Tab, Shift+Tab, Enter and Space are the skin's own: they move a ring
+  // through every control a click could reach and press the one it is on.
+  void OnKey(QKeyCombination keys, std::function<void()> handler);
+  // The control the keyboard's focus ring is on, if it is shown.
+  std::string_view KeyFocus() const { return focusShown_ ? std::string_view(focused_) : std::string_view(); }
+
  private:
   friend class Surface;
   struct Control;
@@ -81,11 +90,24 @@ class Skin {
   static void FitToText(Control& control);
   void Relayout(Control& control);
 
+  // What the keyboard can reach, in reading order, with the surface each is painted on.
+  std::vector<std::pair<Surface*, std::string_view>> Focusable() const;
+  bool StepFocus(bool next);  // false past either end
+  void StartFocus(bool forward);
+  void FocusOn(const std::pair<Surface*, std::string_view>& entry);
+  void HideFocus();
+  void RepaintFocus();
+  QWidget* ShownBrowser() const;
+  bool Key(const QKeyEvent& event);  // true if the skin acted on it
+
   QWidget* form_;
   Surface* root_;
   std::vector<std::unique_ptr<Control>> controls_;  // table order: front to back per container
   std::map<std::string, Control*, std::less<>> byName_;
   std::map<Event, Handler> formHandlers_;
+  std::vector<std::pair<QKeyCombination, std::function<void()>>> keys_;
+  std::string focused_;
+  bool focusShown_ = false;
 };
 
 // Font of the skin's face, size and weight, falling back to an installed Chinese face.

@@ -1,6 +1,8 @@
 #include "windows/skin_accessible.h"
 
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -39,23 +41,38 @@ class ControlAccessible : public QAccessibleInterface, public QAccessibleActionI
   }
   QAccessible::Role role() const override {
     const auto now = Now();
-    return now && now->link ? QAccessible::Link : QAccessible::Button;
+    if (!now) return QAccessible::Button;
+    switch (now->role) {
+      case Pressable::Role::Link:
+        return QAccessible::Link;
+      case Pressable::Role::Text:
+        return QAccessible::StaticText;
+      case Pressable::Role::Button:
+        break;
+    }
+    return QAccessible::Button;
   }
   QAccessible::State state() const override {
     QAccessible::State state;
-    state.invisible = !Now().has_value();
+    const auto now = Now();
+    state.invisible = !now.has_value();
+    if (now && now->role != Pressable::Role::Text) {
+      state.focusable = true;
+      state.focused = surface_ && spoken_.HasKeyFocus(control_);
+    }
     return state;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
-    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    return type == QAccessible::ActionInterface && Clickable() ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
   }
 
-  QStringList actionNames() const override { return {pressAction()}; }
+  QStringList actionNames() const override { return Clickable() ? QStringList{pressAction()} : QStringList{}; }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
   // From the event loop: a click may open a modal box, which must not hold up the caller (a
   // screen reader waiting for its answer over the bus).
   void doAction(const QString& action) override {
-    if (action != pressAction() || !surface_ || !Now()) return;
+    if (action != pressAction() || !surface_ || !Clickable()) return;
+    // The surface checks again when the press arrives: the window may have closed meanwhile.
     QMetaObject::invokeMethod(
         surface_.data(), [surface = surface_, &spoken = spoken_, control = control_] {
           if (surface) spoken.PressControl(control);
@@ -66,6 +83,11 @@ class ControlAccessible : public QAccessibleInterface, public QAccessibleActionI
   const std::string& Control() const { return control_; }
 
  private:
+  bool Clickable() const {
+    const auto now = Now();
+    return now && now->role != Pressable::Role::Text;
+  }
+
   std::optional<Pressable> Now() const {
     if (!surface_) return std::nullopt;
     for (auto& pressable : spoken_.Pressables())
@@ -124,8 +146,55 @@ class SurfaceAccessible : public QAccessibleWidget {
   mutable std::map<std::string, QAccessible::Id> ids_;
 };
 
+// Qt lists every top-level window it knows of, hidden or not, the engine's and its own helpers'
+// among them; a screen reader would walk into windows the user cannot see.
+class ShownWindowsApplication : public QAccessibleApplication {
+ public:
+  int childCount() const override { return static_cast<int>(Shown().size()); }
+  QAccessibleInterface* child(int index) const override {
+    const auto shown = Shown();
+    return index >= 0 && index < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(index)] : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    const auto shown = Shown();
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] == child) return static_cast<int>(i);
+    return -1;
+  }
+
+ private:
+  static std::vector<QAccessibleInterface*> Shown() {
+    std::vector<QAccessibleInterface*> shown;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+      if (!window->isVisible() || window->type() == Qt::Popup || window->type() == Qt::Desktop) continue;
+      QAccessibleInterface* root = window->accessibleRoot();
+      if (root && root->object()) shown.push_back(root);
+    }
+    return shown;
+  }
+};
+
 }  // namespace
 
 QAccessibleInterface* AccessibleSurface(QWidget* surface, SpokenSurface& spoken) { return new SurfaceAccessible(surface, spoken); }
+
+void TellKeyFocus(QWidget* surface, std::string_view control) {
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(surface);
+  if (!face) return;
+  for (int i = 0; i < face->childCount(); ++i) {
+    auto* child = face->child(i);
+    auto* painted = dynamic_cast<ControlAccessible*>(child);
+    if (painted && painted->Control() == control) {
+      QAccessibleEvent focused(child, QAccessible::Focus);
+      QAccessible::updateAccessibility(&focused);
+      return;
+    }
+  }
+}
+
+QAccessibleInterface* AccessibleApplication(const QString&, QObject* object) {
+  return object && object == QCoreApplication::instance() ? new ShownWindowsApplication : nullptr;
+}
 
 }  // namespace zolvue::windows

@@ -16,8 +16,8 @@ Qt::WindowFlags FlagsFor(SkinnedWindow::Taskbar taskbar) {
 
 SkinnedWindow::SkinnedWindow(Taskbar taskbar, ControlTable table, platform::Desktop& desktop, platform::BrowserFactory* browsers)
     : QWidget(nullptr, FlagsFor(taskbar)), skin_(this, table, browsers), desktop_(desktop), taskbar_(taskbar) {
-  // Never shown on the windows themselves, but window lists and tools find them by it.
-  if (taskbar == Taskbar::Unlisted) setWindowTitle(QString::fromLatin1(core::kProgramName));
+  // Never shown on the windows themselves, but window lists, tools and screen readers find them by it.
+  setWindowTitle(QString::fromLatin1(core::kProgramName));
 }
 
 void SkinnedWindow::Show() {

@@ -15,6 +15,12 @@ namespace zolvue::platform {
 namespace {
 
 constexpr char kEngineSwitches[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+constexpr char kEngineAccessibility[] = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
+
+bool& PagesExposed() {
+  static bool exposed = false;
+  return exposed;
+}
 
 // Pages of one site share one renderer, so the main window's lobby goes into the renderer that
 // the version page has already started rather than waiting for one of its own. The engine reads
@@ -32,6 +38,8 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   const std::string switches =
       core::WithFeatureDisabled((before + " --process-per-site --lang=" + kEngineLanguage).trimmed().toStdString(), "HardwareMediaKeyHandling");
   qputenv(kEngineSwitches, QByteArray::fromStdString(switches));
+  // Left as the user set it otherwise, so that it can still be forced on by hand.
+  if (PagesExposed()) qputenv(kEngineAccessibility, "1");
   QByteArray name = QCoreApplication::applicationName().toUtf8();
   char* const path = arguments ? std::exchange(arguments[0], name.data()) : nullptr;
   auto* profile = new QWebEngineProfile(storageName);
@@ -44,6 +52,8 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
 }
 
 }  // namespace
+
+void ExposePagesToAssistiveTechnology(bool on) { PagesExposed() = on; }
 
 Profile::Profile(const QString& storageName, char** arguments) : profile_(MakeProfile(storageName, arguments)) {
   // Qt's default profile forgets everything on exit; a video service's users expect to stay

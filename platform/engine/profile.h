@@ -12,6 +12,11 @@ class QWidget;
 
 namespace zolvue::platform {
 
+// Whether the engine tells assistive technology of its pages (their text, links, focus). It costs
+// the engine work on every page, so it is on only while a screen reader or the like is at work.
+// Chosen before the first profile is made: the engine reads it as it starts.
+void ExposePagesToAssistiveTechnology(bool on);
+
 // The one persistent web profile every page is built on, with the hooks that reach beyond a page:
 // what is told of each page made, and where a page's request for a new window goes. Pages know
 // only this, never the factory that made them.

@@ -14,6 +14,7 @@
 #include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
+#include "windows/skin_accessible.h"
 
 namespace zolvue::windows {
 namespace {
@@ -143,6 +144,152 @@ TEST_F(AccessibleSkinTest, TheSplashExposesOnlyTheWordsItShows) {
   EXPECT_EQ(Names(pressable), Sorted({QStringLiteral(u"重试"), QStringLiteral(u"关闭")}));
   Press(pressable, QStringLiteral(u"重试"));
   EXPECT_TRUE(WaitUntil([&] { return version.calls.size() == 2; })) << version.calls.join(", ").toStdString();
+}
+
+// Every word a screen reader can read in a window, pressable or not.
+QStringList Read(QWidget& window) {
+  QStringList found;
+  const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+    if (!node || node->state().invisible) return;
+    if (node->role() == QAccessible::StaticText && !node->object()) found << node->text(QAccessible::Name);
+    for (int i = 0; i < node->childCount(); ++i) walk(node->child(i));
+  };
+  walk(QAccessible::queryAccessibleInterface(&window));
+  return found;
+}
+
+// The windows the program lists to assistive technology.
+std::vector<QObject*> Listed() {
+  std::vector<QObject*> listed;
+  QAccessibleInterface* app = QAccessible::queryAccessibleInterface(QCoreApplication::instance());
+  for (int i = 0; i < app->childCount(); ++i) listed.push_back(app->child(i)->object());
+  return listed;
+}
+
+TEST_F(AccessibleSkinTest, EachWindowReadsItsWordsAndTheMainWindowIsAFrameWithItsTitle) {
+  program->Start();
+  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl("WebBrowser1"));
+  version.Complete(std::nullopt);
+  EXPECT_TRUE(Read(program->Splash()).contains(QStringLiteral(u"服务器连接失败"))) << Read(program->Splash()).join(' ').toStdString();
+  EXPECT_FALSE(Read(program->Splash()).contains(QStringLiteral(u"重试"))) << "a word that can be pressed is a button, not text";
+
+  program->Flow().OpenMain();
+  QAccessibleInterface* main = QAccessible::queryAccessibleInterface(&program->Main());
+  EXPECT_EQ(main->role(), QAccessible::Window);
+  EXPECT_EQ(main->text(QAccessible::Name), QStringLiteral("Zolvue"));
+
+  program->Flow().ShowAbout();
+  const QStringList about = Read(program->About());
+  for (const auto* word : {u"关于程序", u"Zolvue V1.1", u"本程序播放的影片均来自Zolvue视频点播网站"})
+    EXPECT_TRUE(about.contains(QString::fromUtf16(word))) << about.join(' ').toStdString();
+  program->Flow().CloseAbout();
+  program->Flow().MinimizeToTray();
+  ASSERT_TRUE(program->TrayTip().isVisible());
+  EXPECT_TRUE(Read(program->TrayTip()).join(' ').contains(QStringLiteral(u"最小化到系统托盘")));
+}
+
+// A window that has closed is gone from the tree, and what a screen reader still holds of it
+// does nothing: the splash's 关闭 would otherwise end the program from under the main window.
+TEST_F(AccessibleSkinTest, ClosedWindowsLeaveTheTreeAndTheirControlsDoNothing) {
+  program->Start();
+  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl("WebBrowser1"));
+  version.Complete(std::nullopt);
+  const auto splash = Pressable(program->Splash());
+  ASSERT_TRUE(splash.contains(QStringLiteral(u"关闭")));
+  program->Flow().OpenMain();
+  ASSERT_TRUE(WaitUntil([&] { return !program->Splash().isVisible(); }));
+
+  program->Flow().ShowAbout();
+  const auto about = Pressable(program->About());
+  ASSERT_TRUE(about.contains(QStringLiteral(u"确定")));
+  program->Flow().CloseAbout();
+
+  for (QWidget* closed : {static_cast<QWidget*>(&program->Splash()), static_cast<QWidget*>(&program->About())}) {
+    EXPECT_TRUE(Pressable(*closed).empty());
+    EXPECT_TRUE(Read(*closed).empty());
+    const auto listed = Listed();
+    EXPECT_EQ(std::ranges::count(listed, closed), 0);
+  }
+  EXPECT_EQ(std::ranges::count(Listed(), &program->Main()), 1);
+  for (const auto& [name, node] : splash) EXPECT_TRUE(node->state().invisible) << name.toStdString();
+
+  // Pressed both ways: refused as asked (a hidden control offers no action), and refused when it
+  // arrives had it been let through.
+  for (const auto& held : {splash.at(QStringLiteral(u"关闭")), about.at(QStringLiteral(u"link:") + kRoot)})
+    if (auto* actions = held->actionInterface()) actions->doAction(QAccessibleActionInterface::pressAction());
+  QCoreApplication::processEvents();
+  dynamic_cast<SpokenSurface*>(program->Splash().Controls().Widget("Form"))->PressControl("Label3");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(desktop.calls.contains(QStringLiteral("QuitNow"))) << desktop.calls.join(", ").toStdString();
+  EXPECT_FALSE(desktop.calls.join(' ').contains(QStringLiteral("Launch"))) << desktop.calls.join(", ").toStdString();
+}
+
+// The keyboard's way through the main window: Tab along the title bar, then the category bar,
+// Shift+Tab back; Enter presses; a click never shows the ring.
+TEST_F(AccessibleSkinTest, TabWalksTheTitleBarAndTheCategoryBarAndEnterPresses) {
+  program->Flow().OpenMain();
+  Form1& window = program->Main();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QTest::keyClick(to, k, modifiers);
+  };
+  std::vector<std::string> expected = {"Label2", "Label3", "Label4", "Label5", "Image10", "Image11", "Image16", "Image12", "Image14", "Image15"};
+  std::vector<core::CategoryButton> categories(core::kCategoryButtons.begin(), core::kCategoryButtons.end());
+  std::ranges::sort(categories, {}, &core::CategoryButton::left);
+  for (const auto& button : categories) expected.emplace_back(button.control);
+  std::vector<std::string> walked;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    key(Qt::Key_Tab);
+    walked.emplace_back(window.Controls().KeyFocus());
+  }
+  EXPECT_EQ(walked, expected);
+  key(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(window.Controls().KeyFocus(), expected[expected.size() - 2]);
+  key(Qt::Key_Return);
+  const auto& pressed = *std::ranges::find(categories, expected[expected.size() - 2], [](const auto& b) { return std::string(b.control); });
+  EXPECT_TRUE(WaitUntil([&] { return MainBrowser().navigated == QString::fromStdString(program->Pages().Address(pressed.path)); }))
+      << MainBrowser().navigated.toStdString();
+
+  // A click puts the ring away; Space on nothing shown presses nothing.
+  const QRect logo = window.Controls().PixelRect("Image3");
+  QTest::mouseClick(window.Controls().Widget("Frame3"), Qt::LeftButton, {}, logo.center());
+  EXPECT_TRUE(window.Controls().KeyFocus().empty());
+  const auto calls = MainBrowser().calls.size();
+  key(Qt::Key_Space);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(MainBrowser().calls.size(), calls);
+}
+
+// Esc closes the small windows, and the menu key on the main window opens the tray menu.
+TEST_F(AccessibleSkinTest, TheKeyboardOpensTheTrayMenuAndEscClosesTheSmallWindows) {
+  program->Flow().OpenMain();
+  const struct {
+    const char* window;
+    void (*open)(Program&);
+    QWidget& (*widget)(Program&);
+  } cases[] = {
+      {"about", [](Program& p) { p.Flow().ShowAbout(); }, [](Program& p) -> QWidget& { return p.About(); }},
+      {"tray tip", [](Program& p) { p.Flow().MinimizeToTray(); }, [](Program& p) -> QWidget& { return p.TrayTip(); }},
+      {"tray menu", [](Program& p) { QTest::keyClick(&p.Main(), Qt::Key_F10, Qt::ShiftModifier); }, [](Program& p) -> QWidget& { return p.TrayMenu(); }},
+  };
+  for (const auto& c : cases) {
+    c.open(*program);
+    QWidget& window = c.widget(*program);
+    ASSERT_TRUE(window.isVisible()) << c.window;
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible()) << c.window;
+  }
+  QTest::keyClick(&program->Main(), Qt::Key_Menu);
+  EXPECT_TRUE(program->TrayMenu().isVisible());
+  program->TrayMenu().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&program->TrayMenu()));
+  // Tab reaches the menu's entries; Enter on 取消 cancels it.
+  for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(program->TrayMenu().Controls().KeyFocus(), "Image5");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(program->TrayMenu().isVisible());
 }
 
 }  // namespace
