@@ -51,7 +51,7 @@ void FlakyService::Read(QTcpSocket* socket) {
   if (!seen.contains("\r\n\r\n") || socket->property("answered").toBool()) return;
   socket->setProperty("answered", true);
   const QList<QByteArray> first = seen.left(seen.indexOf("\r\n")).split(' ');
-  const QString path = first.size() > 1 ? QString::fromLatin1(first[1]) : QString();
+  const QString path = first.size() > 1 ? QString::fromLatin1(first[1]).section(QLatin1Char('?'), 0, 0) : QString();
   ++requests_[path];
   switch (mode_) {
     case Mode::Refuse:  // a connection accepted before the service went

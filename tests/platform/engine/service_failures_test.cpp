@@ -125,7 +125,11 @@ TEST_F(ServiceFailuresTest, ConnectionsClosedUnansweredShowOurPageAndTheChosenPa
   for (const char* start : {"/lobby.html", "/action.html"}) {
     SCOPED_TRACE(start);
     service.SetMode(Mode::Answer);
-    ASSERT_TRUE(window.Load(service.Url(QString::fromLatin1(start))));
+    // An address of its own, so that nothing the last round left queued passes for this load.
+    const QString first = service.Url(QString::fromLatin1(start) + QStringLiteral("?") + QString::fromLatin1(start));
+    QSignalSpy finished(&Page(), &QWebEnginePage::loadFinished);
+    Browser().Navigate(first);
+    ASSERT_TRUE(WaitUntil([&] { return !finished.isEmpty() && Page().url() == first; }));
     ASSERT_FALSE(Unreachable().isVisible());
 
     service.SetMode(Mode::CloseUnanswered);
