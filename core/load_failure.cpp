@@ -10,6 +10,8 @@ constexpr int kNetworkChanged = -21;
 constexpr int kNameNotResolved = -105;
 constexpr int kInternetDisconnected = -106;
 constexpr int kConnectionTimedOut = -118;
+constexpr int kEmptyResponse = -324;
+constexpr int kHttpErrorWithoutPage = -379;  // an error status whose answer had no body
 constexpr int kNameResolutionFailed = -137;
 constexpr int kFirstCertificateError = -299;  // certificate errors run from -200 down to here
 constexpr int kLastCertificateError = -200;
@@ -22,6 +24,9 @@ bool IsTlsFault(int code) {
     if (code == ssl) return true;
   return false;
 }
+
+// The network's own ranges: connection (-100s), HTTP protocol (-300s) and name resolution (-800s).
+bool IsNetworkFault(int code) { return (code <= -100 && code >= -199) || (code <= -300 && code >= -399) || (code <= -800 && code >= -899); }
 
 }  // namespace
 
@@ -38,14 +43,22 @@ std::optional<LoadFailure> ClassifyLoadFailure(FailureSource source, int errorCo
     case kTimedOut:
     case kConnectionTimedOut:
       return LoadFailure::TimedOut;
+    case kEmptyResponse:
+      return LoadFailure::ServerUnreachable;
+    case kHttpErrorWithoutPage:
+      return LoadFailure::ServerError;
     default:
       break;
   }
+  // The engine files some failures under a domain of their own (an empty answer is an HTTP one);
+  // what the user needs to know is the same whatever the domain.
+  if (errorCode <= -800 && errorCode >= -899) return LoadFailure::NameNotResolved;
+  if (IsNetworkFault(errorCode)) return LoadFailure::ServerUnreachable;
   switch (source) {
     case FailureSource::NameLookup:
-      return LoadFailure::NameNotResolved;
+      return errorCode < 0 ? std::optional(LoadFailure::NameNotResolved) : std::nullopt;
     case FailureSource::Connection:
-      return LoadFailure::ServerUnreachable;
+      return errorCode < 0 ? std::optional(LoadFailure::ServerUnreachable) : std::nullopt;
     case FailureSource::Certificate:
     case FailureSource::Other:
       break;
@@ -65,6 +78,8 @@ std::string_view FailureSentence(LoadFailure failure) {
       return "服务器响应超时";
     case LoadFailure::Insecure:
       return "安全连接失败，无法确认服务器的身份";
+    case LoadFailure::ServerError:
+      return "服务器出错，暂时无法显示这个页面";
   }
   return "服务器连接失败";
 }

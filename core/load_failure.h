@@ -10,19 +10,21 @@ namespace zolvue::core {
 // Why a page of the service could not be shown, in the words a user needs: what to check, not
 // the engine's error code.
 enum class LoadFailure {
-  ServerUnreachable,  // refused, reset, closed without an answer
+  ServerUnreachable,  // refused, reset, closed without an answer, an empty or broken answer
   NetworkDown,        // this computer has no network
   NameNotResolved,    // the service's name did not resolve
   TimedOut,           // no answer in time
   Insecure,           // the secure connection failed: a certificate or TLS fault
+  ServerError,        // the server answered with an error and nothing to show
 };
 
 // Where the engine says a load failure came from.
 enum class FailureSource { Connection, NameLookup, Certificate, Other };
 
-// The failure a network error code (Chromium's, negative) stands for; none when the load was
-// only interrupted (the user chose another page, or stopped it) or the error is not the
-// network's.
+// The failure a network error code (Chromium's, negative) stands for, whichever source the engine
+// names; none when the load was only interrupted (the user chose another page, or stopped it),
+// when the error is not the network's, or for an HTTP status (positive): the server sent a page
+// of its own, which is shown.
 std::optional<LoadFailure> ClassifyLoadFailure(FailureSource source, int errorCode);
 
 // The one plain Chinese line that tells the user what happened.
@@ -30,6 +32,10 @@ std::string_view FailureSentence(LoadFailure failure);
 
 // Retries of a page that failed to load: soon, then twice as long each time, never more often
 // than every half minute once the service has been away a while.
+// How long a load of a page may go without a sign of progress before it is given up as timed out:
+// a browser gives up on a silent server after tens of seconds, and a slow answer keeps moving.
+inline constexpr std::chrono::milliseconds kLoadTimeLimit{30000};
+
 inline constexpr ReloadBackoff::Policy kLoadRetryPolicy{.first = std::chrono::milliseconds(2000),
                                                         .longest = std::chrono::milliseconds(30000),
                                                         .stable = std::chrono::milliseconds(60000)};

@@ -19,6 +19,11 @@ class Desktop;
 // The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR), else the home folder.
 QString DefaultDownloadFolder();
 
+// Removes what downloads cut short by a killed run left in `folder`: the program's own private part
+// folders and the partial files in them, never anything else, never through a link. The saver
+// does this when it starts.
+void ClearLeftoverDownloads(const QString& folder);
+
 // How much room the disk of the download folder has, in bytes.
 struct DiskSpace {
   qint64 available = 0;

@@ -8,12 +8,14 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "assets/pictures.h"
 #include "core/load_failure.h"
 #include "core/program_name.h"
+#include "platform/engine/page_script.h"
 
 namespace zolvue::platform {
 namespace {
@@ -49,6 +51,11 @@ QNetworkInformation* NetworkWatch() {
   return loaded ? QNetworkInformation::instance() : nullptr;
 }
 
+UnreachablePage::Timing& CurrentTiming() {
+  static UnreachablePage::Timing timing = UnreachablePage::DefaultTiming();
+  return timing;
+}
+
 QLabel* Words(QWidget* parent, const QColor& colour, int points, bool bold) {
   auto* label = new QLabel(parent);
   label->setAlignment(Qt::AlignCenter);
@@ -66,7 +73,7 @@ QLabel* Words(QWidget* parent, const QColor& colour, int points, bool bold) {
 }  // namespace
 
 UnreachablePage::UnreachablePage(QWebEngineView* view, QWebEnginePage* page)
-    : QWidget(view), view_(view), page_(page), retry_([this] { Retry(); }, core::kLoadRetryPolicy) {
+    : QWidget(view), view_(view), page_(page), retry_([this] { Retry(); }, CurrentTiming().retries) {
   setObjectName(QStringLiteral("UnreachablePage"));
   setAutoFillBackground(true);
   QPalette dark = palette();
@@ -106,10 +113,18 @@ UnreachablePage::UnreachablePage(QWebEngineView* view, QWebEnginePage* page)
   // The engine's own page would show through from under this one for a moment, in English.
   page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   connect(page, &QWebEnginePage::loadingChanged, this, &UnreachablePage::OnLoading);
+  loadLimit_.setSingleShot(true);
+  loadLimit_.setInterval(CurrentTiming().loadLimit);
+  connect(&loadLimit_, &QTimer::timeout, this, &UnreachablePage::OnTimeLimit);
+  connect(page, &QWebEnginePage::loadProgress, this, &UnreachablePage::OnProgress);
   // A certificate the engine does not trust is refused outright; the user gets this page.
   connect(page, &QWebEnginePage::certificateError, this, [](QWebEngineCertificateError error) { error.rejectCertificate(); });
   view->installEventFilter(this);
 }
+
+UnreachablePage::Timing UnreachablePage::DefaultTiming() { return {core::kLoadTimeLimit, core::kLoadRetryPolicy}; }
+
+void UnreachablePage::SetTiming(const Timing& timing) { CurrentTiming() = timing; }
 
 QString UnreachablePage::Sentence() const { return sentence_->text(); }
 
@@ -122,24 +137,53 @@ void UnreachablePage::OnLoading(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
       wanted_ = info.url();
       retry_.Cancel();  // this load is the try
+      loadLimit_.start();
+      // Still the page being left: its film or music stops before the overlay hides it.
+      if (page_) page_->runJavaScript(PageScript("pause_media"), QWebEngineScript::ApplicationWorld);
       return;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
+      loadLimit_.stop();
       retry_.Recovered();
       hide();
       return;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+      loadLimit_.stop();
+      KeepTrying();
       return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       break;
   }
+  loadLimit_.stop();
   const auto failure = FailureOf(info);
-  if (!failure) return;
+  if (!failure) return KeepTrying();
+  // A choice made while a try was under way takes its place without a start of its own: the
+  // address that failed is the one chosen last.
   wanted_ = info.url();
-  const std::string_view sentence = core::FailureSentence(*failure);
+  ShowFailure(*failure);
+}
+
+// A load that moves on is no silent server: a slow answer gets all the time it takes.
+void UnreachablePage::OnProgress() {
+  if (loadLimit_.isActive()) loadLimit_.start();
+}
+
+// The server has said nothing for the whole limit: the load is given up, and tried again later.
+void UnreachablePage::OnTimeLimit() {
+  ShowFailure(core::LoadFailure::TimedOut);
+  // The stop this brings ends the load as interrupted; the retry is already due.
+  if (page_) page_->triggerAction(QWebEnginePage::Stop);
+}
+
+void UnreachablePage::ShowFailure(core::LoadFailure failure) {
+  const std::string_view sentence = core::FailureSentence(failure);
   sentence_->setText(QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size())));
   address_->setText(wanted_.toDisplayString());
   Cover();
   retry_.LoadFailed();
+}
+
+void UnreachablePage::KeepTrying() {
+  if (isVisible() && !retry_.Pending()) retry_.LoadFailed();
 }
 
 void UnreachablePage::Cover() {

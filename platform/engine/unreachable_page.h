@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
+
+#include "core/load_failure.h"
 #include "platform/page_revival.h"
 
 class QLabel;
@@ -16,15 +20,25 @@ namespace zolvue::platform {
 
 // Zolvue's own page for a page of the service that could not be loaded, in place of the engine's
 // stock one: dark like the skin, the brand, one plain line saying what happened, the address
-// the user wanted and a 重试 button. It tries again by itself, waiting longer each time, and at
-// once when the network comes back; the wanted page replaces it as soon as it loads. A
-// certificate the engine does not trust is refused, and nothing here offers a way past it.
+// the user chose last and a 重试 button. It tries again by itself, waiting longer each time, and
+// at once when the network comes back, until the wanted page loads or the user chooses another.
+// A load that goes a time limit without progress is stopped and counts as timed out; while a
+// page loads, what the page being left plays is paused. A certificate the engine does not trust
+// is refused, and nothing here offers a way past it.
 class UnreachablePage : public QWidget {
   Q_OBJECT
 
  public:
   // Lies over `view`, which must show `page`; both outlive it.
   UnreachablePage(QWebEngineView* view, QWebEnginePage* page);
+
+  // The load time limit and the retry schedule for the pages made from now on; tests shorten them.
+  struct Timing {
+    std::chrono::milliseconds loadLimit;
+    core::ReloadBackoff::Policy retries;
+  };
+  static void SetTiming(const Timing& timing);
+  static Timing DefaultTiming();
 
   QUrl Wanted() const { return wanted_; }
   QString Sentence() const;
@@ -39,6 +53,12 @@ class UnreachablePage : public QWidget {
 
  private:
   void OnLoading(const QWebEngineLoadingInfo& info);
+  void OnProgress();
+  void OnTimeLimit();
+  void ShowFailure(core::LoadFailure failure);
+  // A load ended without the page and without a failure of its own (it was stopped) while this
+  // page is up: the next try is still due.
+  void KeepTrying();
   void Cover();
 
   QWebEngineView* view_;
@@ -48,6 +68,7 @@ class UnreachablePage : public QWidget {
   QPushButton* retryButton_;
   QUrl wanted_;
   PageRevival retry_;
+  QTimer loadLimit_;
   bool watchingNetwork_ = false;
 };
 

@@ -31,7 +31,9 @@ WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent)
     FitOutPageView(view_, page_);
     width_ = static_cast<float>(view_->width()) * core::kTwipsPerPixel;
   }
-  // Black behind the page, like the frames around it, so no white flashes between loads.
+  // Black behind the page, like the frames around it, so no white flashes between loads; a
+  // document that paints no background of its own gets the engine's white once it has loaded
+  // (see OnLoadFinished), so a plain page such as a server's error page is not black on black.
   page_->setBackgroundColor(Qt::black);
 
   // Queued, so that every event reaches the window after the call that caused it has returned.
@@ -187,6 +189,9 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
   if (std::exchange(deadLoadFinish_, false) || !page_) return;
   loading_ = false;
   if (!std::exchange(loadEndedEarly_, false)) emit DownloadComplete();
+  // Also after an HTTP error, which the engine counts as a failed load though it shows the
+  // server's page.
+  FitBackground();
   if (!ok) {
     markup_.reset();
     address_.clear();
@@ -195,6 +200,7 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
   }
   const quint64 generation = loadGeneration_;
   const QString address = page_->url().toString();
+
   // Read in the application's own script world, where the page's scripts cannot interfere.
   page_->runJavaScript(RootMarkupScript(), QWebEngineScript::ApplicationWorld, [this, generation, address](const QVariant& result) {
     if (generation != loadGeneration_) return;
@@ -212,6 +218,14 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
           if (generation == loadGeneration_) CompleteDocument();
         },
         Qt::QueuedConnection);
+  });
+}
+
+void WebEngineBrowser::FitBackground() {
+  const quint64 generation = loadGeneration_;
+  page_->runJavaScript(PageScript("page_background"), QWebEngineScript::ApplicationWorld, [this, generation](const QVariant& paintsItsOwn) {
+    // Black stays under a page that paints its own, so the next one does not flash white.
+    if (generation == loadGeneration_ && page_) page_->setBackgroundColor(paintsItsOwn.toBool() ? Qt::black : Qt::white);
   });
 }
 

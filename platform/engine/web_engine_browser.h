@@ -47,6 +47,8 @@ class WebEngineBrowser : public Browser {
   void OnLoadFinished(bool ok);
   void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
   void CompleteDocument();
+  // The engine's white under a document that paints no background of its own, else the skin's black.
+  void FitBackground();
   void ShowNotAnswering(bool show);
 
   QWebEngineView* view_;

@@ -254,6 +254,50 @@ TEST_F(DownloadsTest, ADownloadStopsPastTheCapOrWhenTheDiskRunsShortAndLeavesNot
   }
 }
 
+// A run killed mid-download leaves its private part folder with the partial file; the next start
+// removes it, and nothing else: not a look-alike the user made, not a link, not what a link leads to.
+TEST_F(DownloadsTest, AStartClearsWhatAKilledRunLeftAndNothingElse) {
+  saver.reset();
+  ASSERT_TRUE(QDir().mkpath(Folder()));
+  const QDir folder(Folder());
+  const auto makeFolder = [&](const QString& name, QFile::Permissions permissions, bool withFile) {
+    EXPECT_TRUE(folder.mkdir(name)) << name.toStdString();
+    EXPECT_TRUE(QFile::setPermissions(folder.filePath(name), permissions));
+    if (withFile) {
+      QFile partial(folder.filePath(name + QStringLiteral("/zolvue-101.webm")));
+      EXPECT_TRUE(partial.open(QIODevice::WriteOnly));
+      partial.write(DemoVideo().left(5000));
+    }
+  };
+  constexpr auto kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  constexpr auto kShared = kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  makeFolder(QStringLiteral(".zolvue-download-Ab12Cd"), kPrivate, true);    // a killed run's
+  makeFolder(QStringLiteral(".zolvue-download-x9Y8z7"), kPrivate, false);   // killed before the file began
+  makeFolder(QStringLiteral(".zolvue-download-notes"), kShared, true);      // the user's own, readable by others
+  makeFolder(QStringLiteral(".zolvue-download-kept"), kPrivate, true);      // not mkdtemp's name: six letters or digits
+  makeFolder(QStringLiteral(".zolvue-download-Nest01"), kPrivate, false);   // holds a folder: never ours
+  ASSERT_TRUE(folder.mkdir(QStringLiteral(".zolvue-download-Nest01/inner")));
+  QTemporaryDir outside;
+  QFile precious(outside.filePath(QStringLiteral("precious.webm")));
+  ASSERT_TRUE(precious.open(QIODevice::WriteOnly) && precious.write("keep") == 4);
+  precious.close();
+  ASSERT_TRUE(QFile::setPermissions(outside.path(), kPrivate));
+  ASSERT_TRUE(QFile::link(outside.path(), folder.filePath(QStringLiteral(".zolvue-download-Lnk123"))));
+
+  SaveInto(Folder());
+  QStringList left = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{QStringLiteral(".zolvue-download-Lnk123"), QStringLiteral(".zolvue-download-Nest01"), QStringLiteral(".zolvue-download-kept"),
+                         QStringLiteral(".zolvue-download-notes")}));
+  EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral(".zolvue-download-notes/zolvue-101.webm"))));
+  EXPECT_EQ(Contents(precious.fileName()), QByteArray("keep")) << "the link was followed";
+
+  // And a download still saves as before.
+  ASSERT_NO_FATAL_FAILURE(ClickDownloadLink());
+  ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
+  EXPECT_TRUE(Messages().first().startsWith(QStringLiteral(u"TrayMessage 下载完成"))) << Messages().first().toStdString();
+}
+
 TEST(DownloadFolder, TheDesktopsDownloadFolder) {
   // The test main gives every run a configuration folder of its own.
   const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
