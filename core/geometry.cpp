@@ -1,5 +1,6 @@
 #include "core/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zolvue::core {
@@ -38,7 +39,7 @@ void StretchToFormWidth(MainGeometry& g) {
   g.categoryBarWidth = g.form.width;
 }
 
-SavedLayout EnterCompactMode(MainGeometry& g, ScreenSize screen) {
+SavedLayout EnterCompactMode(MainGeometry& g, const Rect& usable) {
   const SavedLayout saved{g.browserArea.left, g.browserArea.top, g.form.width, g.form.height, g.overlay.left, g.overlay.top};
   g.browserArea.left = 0;
   g.browserArea.top = kCompactToolbarHeight;
@@ -51,11 +52,11 @@ SavedLayout EnterCompactMode(MainGeometry& g, ScreenSize screen) {
   g.toolbar.width = g.form.width;
   g.toolbarBackgroundWidth = g.form.width;
   g.toolbarVisible = true;
-  CenterOnScreen(g.form, screen);
+  PlaceOnScreen(g.form, usable);
   return saved;
 }
 
-void LeaveCompactMode(MainGeometry& g, const SavedLayout& saved, ScreenSize screen) {
+void LeaveCompactMode(MainGeometry& g, const SavedLayout& saved, const Rect& usable) {
   g.toolbarVisible = false;
   g.form.width = saved.formWidth;
   g.form.height = saved.formHeight;
@@ -63,12 +64,18 @@ void LeaveCompactMode(MainGeometry& g, const SavedLayout& saved, ScreenSize scre
   g.browserArea.top = saved.browserAreaTop;
   g.overlay.left = saved.overlayLeft;
   g.overlay.top = saved.overlayTop;
-  CenterOnScreen(g.form, screen);
+  PlaceOnScreen(g.form, usable);
 }
 
 void CenterOnScreen(Rect& form, ScreenSize screen) {
   form.left = static_cast<float>(CenteredOffset(screen.width, form.width));
   form.top = static_cast<float>(CenteredOffset(screen.height, form.height));
+}
+
+void PlaceOnScreen(Rect& form, const Rect& usable) {
+  CenterOnScreen(form, {usable.width, usable.height});
+  form.left = usable.left + std::max(form.left, 0.0f);
+  form.top = usable.top + std::max(form.top, 0.0f);
 }
 
 int TwipsToPixels(float twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }

@@ -56,15 +56,21 @@ MainGeometry DesignGeometry();
 // Widens the bars and the browser to the window's width.
 void StretchToFormWidth(MainGeometry& g);
 
-// Shrinks the window to the left part of the browser under the thin toolbar and centres it.
-// Returns the layout to restore.
-SavedLayout EnterCompactMode(MainGeometry& g, ScreenSize screen);
+// Shrinks the window to the left part of the browser under the thin toolbar and places it on
+// `usable`, the usable area of the screen it is on. Returns the layout to restore.
+SavedLayout EnterCompactMode(MainGeometry& g, const Rect& usable);
 
-void LeaveCompactMode(MainGeometry& g, const SavedLayout& saved, ScreenSize screen);
+void LeaveCompactMode(MainGeometry& g, const SavedLayout& saved, const Rect& usable);
 
 // Centres the window: the free space is rounded to whole twips (halves to even), then halved
 // truncating toward zero.
 void CenterOnScreen(Rect& form, ScreenSize screen);
+
+// Centres the window on `usable` (a screen's area without its panels, where it lies among the
+// screens) as CenterOnScreen does. Where the window is larger than the area it starts at the
+// area's start instead, so that its title bar, with the buttons that move, hide and close it, is
+// never above or left of the screen.
+void PlaceOnScreen(Rect& form, const Rect& usable);
 
 // Twips to pixels at the fixed 15 twips per pixel, rounded to the nearest pixel.
 int TwipsToPixels(float twips);

@@ -68,20 +68,27 @@ void WindowFlow::ShowAbout() { Show(Form::About); }
 
 void WindowFlow::CloseAbout() {
   Hide(Form::About);
-  Show(Form::Main);
+  RestoreMain();
 }
 
-void WindowFlow::TrayRestore() { Show(Form::Main); }
+void WindowFlow::TrayRestore() { RestoreMain(); }
 void WindowFlow::TrayMenu() { Show(Form::TrayMenu); }
 
 void WindowFlow::MenuRestore() {
-  Show(Form::Main);
+  RestoreMain();
   Hide(Form::TrayMenu);
 }
 
 void WindowFlow::MenuCancel() { Hide(Form::TrayMenu); }
 
 void WindowFlow::QuitNow() { quit_(); }
+
+// The tip speaks of the window in the tray; once it is back, the tip would only stand over it. Not
+// dismissed, it shows again at the next minimise.
+void WindowFlow::RestoreMain() {
+  Show(Form::Main);
+  Hide(Form::TrayTip);
+}
 
 // The splash while it is up, without opening anything early; otherwise the main window, back from
 // the tray if it sits there, and in front of it every small window still open, so that none is

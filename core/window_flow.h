@@ -68,6 +68,7 @@ class WindowFlow {
  private:
   void Show(Form form);
   void Hide(Form form);
+  void RestoreMain();
   FlowWindow& Window(Form form) const;
 
   std::array<FlowWindow*, 5> windows_{};

@@ -63,11 +63,17 @@ class Desktop {
   // started.
   virtual void LaunchExternal(const QString& address) = 0;
 
-  // Modal boxes captioned "Zolvue": OK only; Yes and No (true for Yes).
-  virtual void ShowNote(QWidget* parent, const QString& text) = 0;
+  // Modal boxes over `parent` (or the screen): a note with OK only, captioned as given, since a
+  // window manager numbers windows of one program that share a caption ("Zolvue <2>"); a
+  // question captioned "Zolvue" with Yes and No (true for Yes).
+  virtual void ShowNote(QWidget* parent, const QString& caption, const QString& text) = 0;
   virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
 
   virtual core::ScreenSize ScreenSizeTwips() const = 0;
+  // The usable part (without the desktop's panels) of the screen that holds `window`, where it
+  // lies among the screens, in twips. A window not on screen yet belongs to the screen with the
+  // pointer, or else the primary one.
+  virtual core::Rect UsableAreaTwips(const QWidget* window) const = 0;
   virtual std::filesystem::path ApplicationDirectory() const = 0;
   virtual std::filesystem::path UserDataDirectory() const = 0;
 

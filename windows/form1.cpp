@@ -19,6 +19,7 @@ namespace zolvue::windows {
 namespace {
 
 const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
+const QString kNoteCaption = QStringLiteral(u"Zolvue 提示");
 const QString kExitQuestion = QStringLiteral(u"确定要退出Zolvue吗？");
 
 // A navigation word and its highlight open the same page.
@@ -147,11 +148,12 @@ void Form1::BindBrowserHabits() {
 void Form1::Load() {
   Page().Navigate(QString::fromStdString(pages_.Lobby()));
   core::StretchToFormWidth(geometry_);
-  core::CenterOnScreen(geometry_.form, desktop_.ScreenSizeTwips());
+  core::PlaceOnScreen(geometry_.form, desktop_.UsableAreaTwips(this));
   ApplyLayout();
   desktop_.SetTaskbarCaption(this, QString::fromLatin1(core::kProgramName));
   // The first run explains the one thing the site cannot: how to watch full screen.
-  if (core::EnsureTipFile(flow_.TipDirectory())) desktop_.ShowNote(nullptr, kUsageTip);
+  // It opens over the splash, still up, under a caption of its own.
+  if (core::EnsureTipFile(flow_.TipDirectory())) desktop_.ShowNote(Owner(), kNoteCaption, kUsageTip);
   // The skinned tray menu's entries, for a tray that shows only the icon's own menu; 取消 is the
   // host's own way out of its menu.
   platform::Desktop::TrayMenu menu{
@@ -189,13 +191,13 @@ void Form1::ResetZoom() { Page().SetZoomFactor(core::kUnzoomed); }
 // never enter and leave in one go.
 void Form1::EnterCompactMode() {
   if (IsCompact()) return;
-  saved_ = core::EnterCompactMode(geometry_, desktop_.ScreenSizeTwips());
+  saved_ = core::EnterCompactMode(geometry_, desktop_.UsableAreaTwips(this));
   ApplyLayout();
 }
 
 void Form1::LeaveCompactMode() {
   if (!IsCompact()) return;
-  core::LeaveCompactMode(geometry_, *saved_, desktop_.ScreenSizeTwips());
+  core::LeaveCompactMode(geometry_, *saved_, desktop_.UsableAreaTwips(this));
   saved_.reset();
   ApplyLayout();
 }
@@ -256,6 +258,18 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (!widget || widget->window() != this) return false;
   if (type != QEvent::MouseButtonRelease) button == Qt::BackButton ? GoBack() : GoForward();
   return true;
+}
+
+// Only the pointer's moves over the title bar put a lit button out; a window that goes to the tray,
+// or that the pointer leaves for About or the exit question, would come back with it still lit.
+void Form1::hideEvent(QHideEvent* event) {
+  HideHighlights();
+  SkinnedWindow::hideEvent(event);
+}
+
+void Form1::leaveEvent(QEvent* event) {
+  HideHighlights();
+  SkinnedWindow::leaveEvent(event);
 }
 
 // The window manager's close (Alt+F4, the taskbar) asks as the exit button does.

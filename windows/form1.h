@@ -40,6 +40,8 @@ class Form1 : public SkinnedWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void Bind();

@@ -47,7 +47,7 @@ Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
 
 void Form2::Load() {
   const core::Rect picture = skin_.Geometry("Image1");
-  SizeAndCentre(*this, picture.width, picture.height, desktop_.ScreenSizeTwips());
+  SizeAndCentre(*this, picture.width, picture.height, desktop_.UsableAreaTwips(this));
   CheckVersion();
   skin_.BrowserControl("WebBrowser2").Navigate(QString::fromStdString(pages_.StatisticsPage()));
 }

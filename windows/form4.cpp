@@ -19,7 +19,7 @@ Form4::Form4(core::WindowFlow& flow, platform::Desktop& desktop)
 
 void Form4::Load() {
   const core::Rect picture = skin_.Geometry("Image1");
-  SizeAndCentre(*this, picture.width, picture.height, desktop_.ScreenSizeTwips());
+  SizeAndCentre(*this, picture.width, picture.height, desktop_.UsableAreaTwips(this));
 }
 
 // The tip has no other way to close than its words; a close from the window manager (Alt+F4)

@@ -22,7 +22,7 @@ Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
   skin_.OnKey(Qt::Key_Escape, [this] { flow_.MenuCancel(); });
 }
 
-void Form5::Load() { SizeAndCentre(*this, kForm5Width, kForm5Height, desktop_.ScreenSizeTwips()); }
+void Form5::Load() { SizeAndCentre(*this, kForm5Width, kForm5Height, desktop_.UsableAreaTwips(this)); }
 
 // A close from the window manager (Alt+F4) cancels the menu.
 void Form5::closeEvent(QCloseEvent* event) {

@@ -11,7 +11,11 @@ namespace zolvue::windows {
 Program::Program(platform::Desktop& desktop, platform::BrowserFactory& browsers, core::PageTable pages, Options options)
     : pages_(std::move(pages)),
       flow_(core::ChooseTipDirectory(desktop.ApplicationDirectory(), desktop.UserDataDirectory()), [&desktop] { desktop.QuitNow(); }),
-      main_([this, &desktop, &browsers] { return std::make_unique<Form1>(flow_, desktop, browsers, pages_); }),
+      main_([this, &desktop, &browsers] {
+        auto main = std::make_unique<Form1>(flow_, desktop, browsers, pages_);
+        main->SetOwner(splash_.get());
+        return main;
+      }),
       splash_(std::make_unique<Form2>(flow_, desktop, browsers, pages_, options.splash)),
       about_([this, &desktop] { return std::make_unique<Form3>(flow_, desktop, pages_, Main()); }),
       trayTip_([this, &desktop] { return OverMain(std::make_unique<Form4>(flow_, desktop)); }),

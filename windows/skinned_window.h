@@ -29,11 +29,14 @@ class SkinnedWindow : public QWidget, public core::FlowWindow {
 
   Skin& Controls() { return skin_; }
 
-  // The window this one opens over; it is not a Qt parent, so each window keeps its own life.
+  // The window this one opens over (for the main window, the splash); it is not a Qt parent, so
+  // each window keeps its own life.
   void SetOwner(QWidget* owner) { owner_ = owner; }
 
  protected:
   SkinnedWindow(Taskbar taskbar, ControlTable table, platform::Desktop& desktop, platform::BrowserFactory* browsers = nullptr);
+
+  QWidget* Owner() const { return owner_; }
 
   Skin skin_;
   platform::Desktop& desktop_;

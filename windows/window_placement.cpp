@@ -20,9 +20,9 @@ void Place(QWidget& window, const QRect& place) {
 
 }  // namespace
 
-void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen) {
+void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, const core::Rect& usable) {
   core::Rect rect{0, 0, widthTwips, heightTwips};
-  core::CenterOnScreen(rect, screen);
+  core::PlaceOnScreen(rect, usable);
   Place(window, ToPixels(rect));
 }
 

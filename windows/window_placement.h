@@ -11,8 +11,9 @@ namespace zolvue::windows {
 // A place in twips as whole pixels, at 15 twips per pixel.
 QRect ToPixels(const core::Rect& twips);
 
-// Gives a window its size in twips and centres it on a screen of the given size.
-void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, core::ScreenSize screen);
+// Gives a window its size in twips and centres it on a screen's usable area (its title bar on it
+// where the window is larger).
+void SizeAndCentre(QWidget& window, float widthTwips, float heightTwips, const core::Rect& usable);
 
 // Gives a window its size in twips and centres it on another window, its owner.
 void SizeAndCentreOn(QWidget& window, float widthTwips, float heightTwips, const QWidget& owner);

@@ -46,14 +46,13 @@ struct BoxButton {
   QMessageBox::ButtonRole role;
 };
 
-// Runs the program's modal box: captioned "Zolvue", no icon, the text shown as written. The first
+// Runs the program's modal box: captioned as given, no icon, the text shown as written. The first
 // button is the default; Escape and the close button choose buttons[escape]. Returns the index of
 // the button chosen, or -1 when the box went away without a choice (the program quitting under it).
-int RunBox(QWidget* parent, const QString& text, std::initializer_list<BoxButton> buttons,
-           int escape) {
+int RunBox(QWidget* parent, const QString& caption, const QString& text, std::initializer_list<BoxButton> buttons, int escape) {
   QMessageBox box(parent);
   box.setIcon(QMessageBox::NoIcon);
-  box.setWindowTitle(QString::fromLatin1(core::kProgramName));
+  box.setWindowTitle(caption);
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
   box.setWindowModality(Qt::ApplicationModal);
@@ -196,13 +195,13 @@ void QtDesktop::LaunchExternal(const QString& address) {
   QDesktopServices::openUrl(url);
 }
 
-void QtDesktop::ShowNote(QWidget* parent, const QString& text) {
-  RunBox(parent, text, {{QStringLiteral(u"确定"), QMessageBox::AcceptRole}}, 0);
+void QtDesktop::ShowNote(QWidget* parent, const QString& caption, const QString& text) {
+  RunBox(parent, caption, text, {{QStringLiteral(u"确定"), QMessageBox::AcceptRole}}, 0);
 }
 
 bool QtDesktop::AskYesNo(QWidget* parent, const QString& text) {
   constexpr int kNo = 1;
-  const int chosen = RunBox(parent, text,
+  const int chosen = RunBox(parent, QString::fromLatin1(core::kProgramName), text,
                             {{QStringLiteral(u"是(&Y)"), QMessageBox::YesRole},
                              {QStringLiteral(u"否(&N)"), QMessageBox::NoRole}},
                             kNo);
@@ -215,6 +214,22 @@ core::ScreenSize QtDesktop::ScreenSizeTwips() const {
   const QRect geometry = screen->geometry();
   return {static_cast<float>(geometry.width()) * core::kTwipsPerPixel,
           static_cast<float>(geometry.height()) * core::kTwipsPerPixel};
+}
+
+core::Rect QtDesktop::UsableAreaTwips(const QWidget* window) const {
+  const QScreen* screen = nullptr;
+  // Qt's own idea of a shown window's screen can lag a move; where its middle is decides.
+  if (window && window->isVisible()) {
+    screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen) screen = window->screen();
+  }
+  if (!screen) screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect usable = screen->availableGeometry();
+  constexpr float k = core::kTwipsPerPixel;
+  return {static_cast<float>(usable.left()) * k, static_cast<float>(usable.top()) * k, static_cast<float>(usable.width()) * k,
+          static_cast<float>(usable.height()) * k};
 }
 
 std::filesystem::path QtDesktop::ApplicationDirectory() const {

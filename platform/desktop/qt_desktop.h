@@ -46,9 +46,10 @@ class QtDesktop final : public Desktop {
   void KeepOffTaskbar(QWidget& window, const QWidget* owner) override;
   void DragMove(QWidget* window) override;
   void LaunchExternal(const QString& address) override;
-  void ShowNote(QWidget* parent, const QString& text) override;
+  void ShowNote(QWidget* parent, const QString& caption, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& text) override;
   core::ScreenSize ScreenSizeTwips() const override;
+  core::Rect UsableAreaTwips(const QWidget* window) const override;
   std::filesystem::path ApplicationDirectory() const override;
   std::filesystem::path UserDataDirectory() const override;
   void QuitNow() override;

@@ -1,6 +1,8 @@
 #include "platform/media/media_session.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QVariant>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -27,9 +29,9 @@ class PageBridge : public QObject {
  public:
   PageBridge(MediaSession& session, QWebEnginePage& page) : QObject(&page), session_(session), page_(page) {}
 
-  Q_INVOKABLE void Report(const QString& event, bool playing, double position, double duration, const QString& title,
-                          const QString& artist, const QString& artUrl) {
-    session_.Report(&page_, event, playing, position, duration, title, artist, artUrl);
+  Q_INVOKABLE void Report(const QString& document, const QString& event, bool playing, double position, double duration,
+                          const QString& title, const QString& artist, const QString& artUrl) {
+    session_.Report(&page_, document, event, playing, position, duration, title, artist, artUrl);
   }
 
  private:
@@ -56,19 +58,29 @@ void MediaSession::Watch(QWebEnginePage& page) {
   script.setRunsOnSubFrames(false);
   page.scripts().insert(script);
 
-  // The film goes with the document that plays it, and with its renderer.
-  connect(&page, &QWebEnginePage::loadStarted, this, [this, &page] { Forget(&page); });
+  // The film goes with the document that plays it, and with its renderer. A load that starts may
+  // still become a download, or fail, and leave the document in place: only once a load has
+  // committed (the address changes) or ended is it known whether the document went.
+  connect(&page, &QWebEnginePage::urlChanged, this, [this, &page] { CheckDocument(page); });
+  connect(&page, &QWebEnginePage::loadFinished, this, [this, &page] { CheckDocument(page); });
   connect(&page, &QWebEnginePage::renderProcessTerminated, this, [this, &page] { Forget(&page); });
   connect(&page, &QObject::destroyed, this, [this, &page] { Forget(&page); });
 }
 
-void MediaSession::Report(QWebEnginePage* page, const QString& event, bool playing, double position, double duration,
-                          const QString& title, const QString& artist, const QString& artUrl) {
-  if (event == QLatin1String("emptied")) return Forget(page);
-  if (page != page_) {
+void MediaSession::Report(QWebEnginePage* page, const QString& document, const QString& event, bool playing, double position,
+                          double duration, const QString& title, const QString& artist, const QString& artUrl) {
+  const bool ours = page == page_ && document == document_;
+  if (event == QLatin1String("emptied")) {
+    if (ours) Forget(page);
+    return;
+  }
+  if (!ours) {
+    // A report from another document of the film's page: the film's document has gone.
+    if (page == page_) Forget(page);
     // Only a film starting to play takes the controls over from another page.
     if (!playing) return;
     page_ = page;
+    document_ = document;
     film_ = {};
     film_.serial = ++serials_;
   }
@@ -98,9 +110,22 @@ void MediaSession::Command(const QString& name, double value) {
                        QWebEngineScript::ApplicationWorld);
 }
 
+void MediaSession::CheckDocument(QWebEnginePage& page) {
+  if (&page != page_) return;
+  const QString expected = document_;
+  page.runJavaScript(QStringLiteral("window.__zolvueMediaDocument || ''"), QWebEngineScript::ApplicationWorld,
+                     [self = QPointer<MediaSession>(this), watched = QPointer<QWebEnginePage>(&page), expected](const QVariant& shown) {
+                       // The page may have gone meanwhile (and was forgotten then), or a newer film
+                       // taken over, which this answer knows nothing of.
+                       if (!self || !watched || watched != self->page_ || self->document_ != expected) return;
+                       if (shown.toString() != expected) self->Forget(watched);
+                     });
+}
+
 void MediaSession::Forget(QWebEnginePage* page) {
   if (page != page_ || !page) return;
   page_ = nullptr;
+  document_.clear();
   status_ = Status::Stopped;
   film_ = {};
   positionUs_ = 0;

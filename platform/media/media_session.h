@@ -47,9 +47,9 @@ class MediaSession : public QObject {
   void Seek(qint64 offsetUs);
   void SetPosition(qint64 positionUs);
 
-  // What a page's script reports about the film it shows.
-  void Report(QWebEnginePage* page, const QString& event, bool playing, double position, double duration,
-                          const QString& title, const QString& artist, const QString& artUrl);
+  // What a page's script reports about the film it shows, `document` naming the page's document.
+  void Report(QWebEnginePage* page, const QString& document, const QString& event, bool playing, double position, double duration,
+              const QString& title, const QString& artist, const QString& artUrl);
 
  signals:
   // Active() or anything about the film changed.
@@ -60,8 +60,11 @@ class MediaSession : public QObject {
  private:
   void Command(const QString& name, double value = 0);
   void Forget(QWebEnginePage* page);
+  // Forgets the film when its page shows another document now.
+  void CheckDocument(QWebEnginePage& page);
 
   QWebEnginePage* page_ = nullptr;  // cleared when it goes
+  QString document_;                // the document of page_ that plays the film
   Status status_ = Status::Stopped;
   Film film_;
   quint64 serials_ = 0;

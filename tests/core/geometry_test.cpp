@@ -8,8 +8,8 @@ void PrintTo(const Rect& r, std::ostream* out) { *out << r.left << ", " << r.top
 
 namespace {
 
-constexpr ScreenSize k1024x768{15360, 11520};
-constexpr ScreenSize k800x600{12000, 9000};
+constexpr Rect k1024x768{0, 0, 15360, 11520};
+constexpr Rect k800x600{0, 0, 12000, 9000};
 
 MainGeometry Loaded() {
   auto g = DesignGeometry();
@@ -45,6 +45,42 @@ TEST(Geometry, CenterOnScreenRoundsHalvesToEvenThenTruncatesTowardZero) {
   }
 }
 
+TEST(Geometry, PlaceOnScreenCentresOnTheUsableAreaAndKeepsTheTitleBarOnIt) {
+  const struct {
+    const char* name;
+    Rect usable;
+    float formWidth, formHeight;
+    float left, top;
+  } cases[] = {
+      {"1024 x 768", {0, 0, 15360, 11520}, 15165, 9975, 97, 772},
+      {"a panel at the top", {0, 480, 15360, 11040}, 15165, 9975, 97, 1012},
+      {"the second of two screens, side by side", {15360, 0, 28800, 16200}, 11265, 8400, 24127, 3900},
+      {"a screen above the first", {-4800, -11520, 15360, 11520}, 15165, 9975, -4703, -10748},
+      // 1366 x 768 at a scale of 1.25: 1093 x 614 logical pixels, a panel of 27 at the bottom.
+      {"1366 x 768 at 1.25, too low", {0, 0, 16395, 8805}, 15165, 9975, 615, 0},
+      {"too low under a top panel", {0, 405, 16395, 8805}, 15165, 9975, 615, 405},
+      {"too low on a second screen", {16395, 0, 16395, 8805}, 15165, 9975, 17010, 0},
+      {"800 x 600, too wide and too low", {0, 0, 12000, 9000}, 15165, 9975, 0, 0},
+      {"too wide and too low on a screen left of the first", {-12000, 300, 12000, 9000}, 15165, 9975, -12000, 300},
+      {"exactly fits", {150, 150, 15165, 9975}, 15165, 9975, 150, 150},
+  };
+  for (const auto& c : cases) {
+    Rect form{123, 456, c.formWidth, c.formHeight};
+    PlaceOnScreen(form, c.usable);
+    EXPECT_EQ(form, (Rect{c.left, c.top, c.formWidth, c.formHeight})) << c.name;
+  }
+}
+
+TEST(Geometry, CompactModeIsCentredOnTheScreenTheWindowIsOn) {
+  constexpr Rect kSecond{15360, 0, 28800, 16200};
+  auto g = Loaded();
+  PlaceOnScreen(g.form, kSecond);
+  const auto saved = EnterCompactMode(g, kSecond);
+  EXPECT_EQ(g.form, (Rect{24127, 3900, 11265, 8400}));
+  LeaveCompactMode(g, saved, kSecond);
+  EXPECT_EQ(g.form, (Rect{22177, 3112, 15165, 9975}));
+}
+
 TEST(Geometry, CompactModeShrinksToTheVideoAreaUnderTheToolbar) {
   auto g = Loaded();
   g.form.left = 500;
@@ -76,7 +112,7 @@ TEST(Geometry, EachEntryOverwritesTheSavedLayout) {
   auto g = Loaded();
   auto saved = EnterCompactMode(g, k800x600);
   LeaveCompactMode(g, saved, k800x600);
-  EXPECT_EQ(g.form, (Rect{-1582, -487, 15165, 9975}));
+  EXPECT_EQ(g.form, (Rect{0, 0, 15165, 9975})) << "too large for the screen: its title bar stays on it";
   g.form.width = 15000;
   saved = EnterCompactMode(g, k800x600);
   EXPECT_EQ(saved.formWidth, 15000);

@@ -104,6 +104,36 @@ TEST_F(WindowFlowTest, MinimizeToTrayConsultsTheTipFlagEachTime) {
   EXPECT_EQ(Take(), (Journal{"Form1.Show", "Form1.Hide"}));
 }
 
+TEST(WindowFlowRestore, TheMainWindowBackFromTheTrayPutsAnUndismissedTipAway) {
+  const struct {
+    const char* name;
+    std::function<void(WindowFlow&)> restore;
+    Journal expected;
+  } ways[] = {
+      {"the icon", [](WindowFlow& f) { f.TrayRestore(); }, {"Form1.Show", "Form4.Hide"}},
+      {"the menu", [](WindowFlow& f) { f.TrayMenu(); f.MenuRestore(); }, {"Form5.Load", "Form5.Show", "Form1.Show", "Form4.Hide", "Form5.Hide"}},
+      {"another start", [](WindowFlow& f) { f.BringForward(); }, {"Form1.Show", "Form4.Hide"}},
+  };
+  for (const auto& way : ways) {
+    TempDir caseDir;
+    Journal calls;
+    RecordingWindow w1{"Form1", calls}, w2{"Form2", calls}, w3{"Form3", calls}, w4{"Form4", calls}, w5{"Form5", calls};
+    WindowFlow flow(caseDir.path(), [] {});
+    flow.Attach({&w1, &w2, &w3, &w4, &w5});
+    flow.Start();
+    flow.OpenMain();
+    flow.MinimizeToTray();
+    ASSERT_TRUE(w4.IsVisible()) << way.name;
+    calls.clear();
+    way.restore(flow);
+    EXPECT_EQ(calls, way.expected) << way.name;
+    EXPECT_FALSE(TipDismissed(ReadTipFlag(caseDir.path()))) << way.name << ": put away, not dismissed";
+    calls.clear();
+    flow.MinimizeToTray();
+    EXPECT_EQ(calls, (Journal{"Form1.Hide", "Form4.Show"})) << way.name << ": the tip shows again";
+  }
+}
+
 TEST_F(WindowFlowTest, TipShowsWhenTheFileIsUnusable) {
   const struct {
     const char* name;
@@ -201,7 +231,7 @@ TEST(WindowFlowBringForward, ShowsWhatIsOpenAndBringsTheMainWindowBackFromTheTra
       {"the splash checking", [](WindowFlow& f) { f.Start(); }, {"Form2.Show"}},
       {"the main window up", [](WindowFlow& f) { f.Start(); f.OpenMain(); }, {"Form1.Show"}},
       {"in the tray", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); f.DismissTip(); }, {"Form1.Show"}},
-      {"in the tray with the tip up", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); }, {"Form1.Show", "Form4.Show"}},
+      {"in the tray with the tip up", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); }, {"Form1.Show", "Form4.Hide"}},
       {"the tray menu up",
        [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); f.DismissTip(); f.TrayMenu(); },
        {"Form1.Show", "Form5.Show"}},

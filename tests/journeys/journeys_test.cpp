@@ -916,6 +916,9 @@ class FilmJourney : public Journey {
   // Where the first film of the lobby and the player's picture are in the main window.
   static constexpr Rect kFirstFilm = {67, 419, 100, 100};
   static constexpr Rect kVideo = {443, 345, 100, 60};
+  // The player page's 下载本片, the fifth button under the film, whose top shows at the foot of the
+  // page; a link that turns into a download.
+  static constexpr Rect kDownloadFilm = {502, 627, 20, 8};
 
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(Journey::SetUp());
@@ -1129,6 +1132,40 @@ TEST_F(FilmJourney, MediaKeysInTheWindowActOnTheFilmAndTheExitLetsTheScreenSleep
   ASSERT_TRUE(AnswerExitYes(*main));
   EXPECT_EQ(ProgramExit(), 0);
   EXPECT_TRUE(WaitForReleased()) << "the screen is still kept awake after the program ended";
+}
+
+// A load that turns into a download is no new document: the film plays on, and stays the desktop's.
+TEST_F(FilmJourney, ADownloadDuringTheFilmLeavesItsPlayerOnTheBusAndItsControlsActing) {
+  const fs::path downloads = root_ / "home" / "影片下载";
+  std::ofstream(root_ / "home/.config/user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/影片下载\"\n";
+  const auto main = StartFilm();
+  ASSERT_TRUE(main) << "the film did not start";
+  ASSERT_TRUE(WaitForPlayers({kPlayer}));
+  const auto track = TrackId();
+  ASSERT_TRUE(track);
+
+  ClickOn(*main, kDownloadFilm);
+  ASSERT_TRUE(WaitUntil([&] { return fs::exists(downloads / "zolvue-101.webm") && site_.Hits("/zvrom/download/zolvue-101.webm") == 1; }))
+      << "the film was not downloaded";
+  // The load that became the download has ended (the file is there); nothing was forgotten then.
+  EXPECT_TRUE(WaitUntil([&] { return Desktop({"player", kPlayer}).value_or("").find(R"("PlaybackStatus": "Playing")") != std::string::npos; }));
+  EXPECT_EQ(Players(), std::vector<std::string>{kPlayer}) << "the player left the bus";
+  EXPECT_EQ(TrackId(), track) << "the film the player stands for changed";
+  EXPECT_TRUE(WaitForFilm(Playing)) << "the film stopped";
+
+  // Its controls still reach the film, from the bus and from the keyboard.
+  ASSERT_TRUE(Desktop({"call", kPlayer, "Pause"}));
+  EXPECT_TRUE(WaitForFilm(Paused)) << "Pause did not act on the film";
+  ASSERT_TRUE(Desktop({"call", kPlayer, "Play"}));
+  EXPECT_TRUE(WaitForFilm(Playing)) << "Play did not act on the film";
+  ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == main->id; }));
+  desk_->Key("XF86AudioPause");
+  EXPECT_TRUE(WaitForFilm(Paused)) << "the pause key did not act on the film";
+  EXPECT_TRUE(WaitUntil([&] { return Desktop({"player", kPlayer}).value_or("").find(R"("PlaybackStatus": "Paused")") != std::string::npos; }));
+
+  // A page of its own still takes the film away.
+  ClickOn(*main, CategoryButton(1560));
+  EXPECT_TRUE(WaitForPlayers({})) << "the player stayed on the bus after the page was left";
 }
 
 TEST_F(FilmJourney, ARendererThatDiesTakesItsFilmsHoldOnTheScreenAndItsPlayerWithIt) {

@@ -57,9 +57,10 @@ class BusDesktop : public platform::Desktop {
   void KeepOffTaskbar(QWidget& window, const QWidget* owner) override { real_.KeepOffTaskbar(window, owner); }
   void DragMove(QWidget* window) override { real_.DragMove(window); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
-  void ShowNote(QWidget*, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }
+  void ShowNote(QWidget*, const QString&, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }
   bool AskYesNo(QWidget*, const QString&) override { return false; }
   core::ScreenSize ScreenSizeTwips() const override { return real_.ScreenSizeTwips(); }
+  core::Rect UsableAreaTwips(const QWidget* window) const override { return real_.UsableAreaTwips(window); }
   std::filesystem::path ApplicationDirectory() const override { return appDir_; }
   std::filesystem::path UserDataDirectory() const override { return appDir_ / "user"; }
   void QuitNow() override { calls.append(QStringLiteral("QuitNow")); }

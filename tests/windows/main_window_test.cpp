@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, CompactModeShrinksToTheVideoAndComesBackCentred) {
     QPoint compact;
   } screens[] = {
       {"1024 x 768", {15360, 11520}, {6, 51}, {136, 104}},   // 97, 772 and 2047, 1560 twips
-      {"800 x 600", {12000, 9000}, {-105, -32}, {24, 20}},   // -1582, -487 and 367, 300 twips
+      {"800 x 600", {12000, 9000}, {0, 0}, {24, 20}},  // too large: its title bar on the screen; 367, 300 twips
   };
   // Entered by a double-click on the title bar or its lit icon, left by either on the toolbar.
   const struct {
@@ -391,6 +391,72 @@ TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMod
   EXPECT_TRUE(Main().isVisible());
   EXPECT_TRUE(Main().IsCompact());
   EXPECT_EQ(Main().geometry(), compact);
+}
+
+TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheWindow) {
+  const struct {
+    const char* name;
+    const char* under;
+    const char* lit;
+    std::function<void()> away;  // takes the pointer off the button without crossing the title bar
+  } cases[] = {
+      {"minimise to tray, back from the icon", "Image14", "Image4",
+       [this] {
+         Click("Image4");
+         ASSERT_FALSE(Main().isVisible());
+         desktop.TrayEvent(514);
+         ASSERT_TRUE(Main().isVisible());
+       }},
+      {"About opened, the pointer gone over it and About closed", "Label5", "Image9",
+       [this] {
+         Click("Image9");
+         ASSERT_TRUE(program->Flow().IsVisible(core::Form::About));
+         QEvent leave(QEvent::Leave);
+         QApplication::sendEvent(&Main(), &leave);
+         program->Flow().CloseAbout();
+       }},
+      {"compact mode from its lit icon, the pointer gone", "Image16", "Image17",
+       [this] {
+         QEvent leave(QEvent::Leave);
+         QApplication::sendEvent(&Main(), &leave);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop.WriteTipFile("on\r\n");
+    Open();
+    Hover(c.under);
+    ASSERT_TRUE(Controls().Visible(c.lit));
+    c.away();
+    for (const char* lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
+    program.reset();
+  }
+}
+
+TEST_F(MainWindowTest, AnUndismissedTrayTipGoesWhenTheWindowComesBackAndShowsAtTheNextMinimise) {
+  desktop.WriteTipFile("off\r\n");
+  Open();
+  const std::function<void()> restores[] = {[this] { desktop.TrayEvent(514); }, [this] { program->BringForward(); }};
+  for (const auto& restore : restores) {
+    Click("Image14");
+    ASSERT_FALSE(Main().isVisible());
+    ASSERT_TRUE(program->TrayTip().isVisible());
+    restore();
+    EXPECT_TRUE(Main().isVisible());
+    EXPECT_FALSE(program->TrayTip().isVisible()) << "the tip would stand over the window it speaks of";
+    EXPECT_EQ(desktop.TipFile(), QByteArray("off\r\n")) << "put away, not dismissed";
+  }
+}
+
+TEST_F(MainWindowTest, TheFirstRunNoteOpensOverTheSplashUnderACaptionOfItsOwn) {
+  QString splashCaption;
+  desktop.whileNoteShows = [&] { splashCaption = program->Splash().windowTitle(); };
+  Open();
+  ASSERT_TRUE(desktop.calls.contains("Note " + kUsageTip));
+  EXPECT_EQ(desktop.noteParent, &program->Splash());
+  EXPECT_FALSE(desktop.noteCaption.isEmpty());
+  EXPECT_NE(desktop.noteCaption, splashCaption) << "a window manager would caption it \"Zolvue <2>\"";
+  EXPECT_NE(desktop.noteCaption, Main().windowTitle());
 }
 
 TEST_F(MainWindowTest, AboutOpensFromTheWordAndItsHighlight) {

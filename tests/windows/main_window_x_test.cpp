@@ -52,9 +52,10 @@ class TestDesktop : public platform::Desktop {
     real_.DragMove(window);
   }
   void LaunchExternal(const QString&) override {}
-  void ShowNote(QWidget* parent, const QString& text) override { real_.ShowNote(parent, text); }
+  void ShowNote(QWidget* parent, const QString& caption, const QString& text) override { real_.ShowNote(parent, caption, text); }
   bool AskYesNo(QWidget* parent, const QString& text) override { return real_.AskYesNo(parent, text); }
   core::ScreenSize ScreenSizeTwips() const override { return real_.ScreenSizeTwips(); }
+  core::Rect UsableAreaTwips(const QWidget* window) const override { return real_.UsableAreaTwips(window); }
   std::filesystem::path ApplicationDirectory() const override { return appDir_; }
   std::filesystem::path UserDataDirectory() const override { return appDir_ / "user"; }
   void QuitNow() override {}

@@ -1,8 +1,16 @@
 // Runs in the application's script world of every page. Media events do not bubble, but they are
 // seen on the way down, so one listener on the document sees every element, also ones made later.
 // A film muted from the start (a silent trailer, a background loop) is not what the user watches.
+// Each document names itself in its reports and answers window.__zolvueMediaDocument, so that the
+// program can tell whether the document that plays the film is still the one shown.
 (function () {
   'use strict';
+  var documentId = (function () {
+    var words = new Uint32Array(4);
+    crypto.getRandomValues(words);
+    return Array.prototype.map.call(words, function (w) { return w.toString(16); }).join('-');
+  })();
+  window.__zolvueMediaDocument = documentId;
   var current = null;
   var bridge = null;
   var waiting = [];
@@ -12,7 +20,7 @@
     var media = current;
     var meta = navigator.mediaSession ? navigator.mediaSession.metadata : null;
     var art = meta && meta.artwork && meta.artwork.length ? meta.artwork[meta.artwork.length - 1].src : '';
-    var args = [event, !media.paused && !media.ended, media.currentTime || 0,
+    var args = [documentId, event, !media.paused && !media.ended, media.currentTime || 0,
       isFinite(media.duration) ? media.duration : 0, (meta && meta.title) || document.title,
       (meta && meta.artist) || '', art];
     if (bridge) bridge.Report.apply(bridge, args); else waiting.push(args);

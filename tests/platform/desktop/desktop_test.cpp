@@ -315,7 +315,7 @@ TEST_P(ShowNote, ShowsTheBoxUntilClosed) {
   WhenBoxOpens(seen, [&](QMessageBox& box) { Give(box, GetParam().answer); });
   const QString text = QStringLiteral(u"网络连接失败，请稍后再试。");
 
-  desktop.ShowNote(nullptr, text);
+  desktop.ShowNote(nullptr, QStringLiteral("Zolvue"), text);
 
   ASSERT_TRUE(seen.found);
   EXPECT_EQ(Str(seen.title), "Zolvue");

@@ -22,12 +22,18 @@ class RecordingDesktop : public platform::Desktop {
   void KeepOffTaskbar(QWidget& window, const QWidget* owner) override;
   void DragMove(QWidget*) override { calls.append(QStringLiteral("DragMove")); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
-  void ShowNote(QWidget*, const QString& text) override {
+  void ShowNote(QWidget* parent, const QString& caption, const QString& text) override {
     calls.append(QStringLiteral("Note ") + text);
+    noteParent = parent;
+    noteCaption = caption;
     if (whileNoteShows) whileNoteShows();
   }
   bool AskYesNo(QWidget*, const QString& text) override;
   core::ScreenSize ScreenSizeTwips() const override { return screen; }
+  // The whole of `screen` unless the test gives each window's usable area.
+  core::Rect UsableAreaTwips(const QWidget* window) const override {
+    return usableArea ? usableArea(window) : core::Rect{0, 0, screen.width, screen.height};
+  }
   std::filesystem::path ApplicationDirectory() const override { return appDir_; }
   std::filesystem::path UserDataDirectory() const override { return appDir_ / "user-data"; }
   void QuitNow() override { calls.append(QStringLiteral("QuitNow")); }
@@ -46,6 +52,9 @@ class RecordingDesktop : public platform::Desktop {
   TrayMenu trayMenu;  // the icon's own menu, as added
   bool hasTray = true;
   std::function<void()> whileNoteShows;  // runs while a note box would be up
+  std::function<core::Rect(const QWidget*)> usableArea;
+  QWidget* noteParent = nullptr;  // the last note's, and its caption
+  QString noteCaption;
 
  private:
   std::filesystem::path appDir_;
