@@ -10,5 +10,7 @@ namespace zolvue::core {
 // switch, so a list the user already gave is extended rather than given a second switch that
 // would replace it.
 std::string WithFeatureDisabled(std::string_view switches, std::string_view feature);
+// The same for Blink's own features (web interfaces a page sees), under --disable-blink-features.
+std::string WithBlinkFeatureDisabled(std::string_view switches, std::string_view feature);
 
 }  // namespace zolvue::core

@@ -23,6 +23,10 @@ struct FrameMargins {
 // the one before.
 inline constexpr int kCascadeStep = 32;
 
+// `place` (a window's contents) made no larger than `screen` less `frame`, then moved as little as
+// may be so that it lies there wholly, frame and all.
+PixelRect FitOnScreen(PixelRect place, PixelRect screen, FrameMargins frame);
+
 // Where a page's new window opens: at the size it asked for (`wanted`; a size of zero or less
 // takes the fallback) but never larger than `screen`, centred on `opener`, `cascade` steps down and
 // right of that, then moved so that it lies wholly, frame and all, on `screen`, the screen that

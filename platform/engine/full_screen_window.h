@@ -15,10 +15,15 @@ class FullScreenWindow : public QWidget {
   explicit FullScreenWindow(QWebEngineView* homeView);
   ~FullScreenWindow() override;
 
+  // How long the note naming the site and the way out stays on entering.
+  static constexpr int kNoticeMs = 4000;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void ShowNotice(const QString& host);
+
   QWebEngineView* view_;
   QPointer<QWebEngineView> homeView_;
 };

@@ -6,6 +6,22 @@
 #include <QTranslator>
 
 namespace zolvue::platform {
+namespace {
+
+// Words of Qt's own that Debian's catalogues leave in English. Installed before the catalogues, it
+// is asked last, so it only fills their gaps.
+class MissingWords : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char*, const char* sourceText, const char*, int) const override {
+    // The title of the folder box <input type=file webkitdirectory> opens.
+    if (qstrcmp(sourceText, "Select folder to upload") == 0) return QStringLiteral(u"选择要上传的文件夹");
+    return {};
+  }
+};
+
+}  // namespace
 
 void SpeakChinese() {
   static bool spoken = false;
@@ -14,6 +30,7 @@ void SpeakChinese() {
   const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
   QLocale::setDefault(chinese);
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  QCoreApplication::installTranslator(new MissingWords(QCoreApplication::instance()));
   for (const char* catalogue : {"qtbase", "qtwebengine"}) {
     auto* translator = new QTranslator(QCoreApplication::instance());
     // A missing catalogue leaves that part in English; it is a dependency of the package.

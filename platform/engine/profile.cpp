@@ -30,13 +30,19 @@ bool& PagesExposed() {
 //
 // The engine's own media player on the session bus is switched off: it names no desktop entry and
 // cannot raise the window, and Zolvue's stands in its place, so the desktop sees one.
+//
+// The File System Access pickers (showOpenFilePicker, showSaveFilePicker, showDirectoryPicker) are
+// taken from pages altogether: the engine opens, and on a save truncates, the file the user picks
+// before it asks the program whether the page may write it. A page that wants a file from the user
+// has <input type=file>, which only reads. Older engines name the interface FileSystemAccess.
 QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   ChooseDrawing();  // the engine takes its way of drawing as it starts
   SpeakChinese();
   const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
   const QByteArray before = qgetenv(kEngineSwitches);
-  const std::string switches =
+  std::string switches =
       core::WithFeatureDisabled((before + " --process-per-site --lang=" + kEngineLanguage).trimmed().toStdString(), "HardwareMediaKeyHandling");
+  for (const char* pickers : {"FileSystemAccessLocal", "FileSystemAccess"}) switches = core::WithBlinkFeatureDisabled(switches, pickers);
   qputenv(kEngineSwitches, QByteArray::fromStdString(switches));
   // Left as the user set it otherwise, so that it can still be forced on by hand.
   if (PagesExposed()) qputenv(kEngineAccessibility, "1");

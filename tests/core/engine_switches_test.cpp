@@ -23,5 +23,18 @@ TEST(EngineSwitches, AFeatureIsTurnedOffBesideWhatTheUserTurnedOff) {
   for (const Case& c : cases) EXPECT_EQ(WithFeatureDisabled(c.given, "Media"), c.expected) << '"' << c.given << '"';
 }
 
+TEST(EngineSwitches, ABlinkFeatureIsTurnedOffInItsOwnList) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "--disable-blink-features=Api"},
+      {"--disable-features=Foo", "--disable-features=Foo --disable-blink-features=Api"},
+      {"--disable-blink-features=Foo --x", "--disable-blink-features=Foo,Api --x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithBlinkFeatureDisabled(c.given, "Api"), c.expected) << '"' << c.given << '"';
+}
+
 }  // namespace
 }  // namespace zolvue::core

@@ -37,5 +37,24 @@ TEST(PopupPlaceTest, OpensOverItsOpenerWhollyOnTheScreenAtTheSizeAskedForOrLess)
   for (const auto& c : cases) EXPECT_EQ(PlacePopup(c.opener, c.screen, c.wanted, kFallback, c.frame, c.cascade), c.place) << c.name;
 }
 
+// Once the window manager has framed a window, the window and its frame are brought wholly into
+// the work area, moved as little as may be.
+TEST(PopupPlaceTest, AFramedWindowIsFittedIntoTheWorkArea) {
+  constexpr PixelRect kWorkArea{0, 30, 1280, 994};  // a panel along the top
+  constexpr FrameMargins kFrame{1, 22, 1, 4};
+  const struct {
+    const char* name;
+    PixelRect place;
+    PixelRect fitted;
+  } cases[] = {
+      {"already inside: left alone", {100, 200, 400, 300}, {100, 200, 400, 300}},
+      {"title bar above the top", {100, 30, 400, 300}, {100, 52, 400, 300}},
+      {"the whole work area asked: shrunk by the frame", {0, 30, 1280, 994}, {1, 52, 1278, 968}},
+      {"larger than the screen", {-50, -50, 9999, 9999}, {1, 52, 1278, 968}},
+      {"over the bottom right edge", {1000, 900, 400, 300}, {879, 720, 400, 300}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitOnScreen(c.place, kWorkArea, kFrame), c.fitted) << c.name;
+}
+
 }  // namespace
 }  // namespace zolvue::core

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QSignalSpy>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "platform/engine/page_dialog.h"
+#include "platform/engine/popup_window.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
@@ -44,6 +46,8 @@ bool Xdotool(const QStringList& arguments) {
   for (const QString& a : arguments) argv.push_back(a.toStdString());
   return RunTool(argv).has_value();
 }
+
+std::string Text(const QRect& r) { return QStringLiteral("%1x%2+%3+%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y()).toStdString(); }
 
 // A zombie waiting for its parent counts as ended.
 bool Alive(qint64 pid) {
@@ -247,6 +251,67 @@ TEST_P(FullScreenTest, ComesOnlyFromTheUsersClickAndTheWayOutHolds) {
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, FullScreenTest, testing::Values("Escape", "alt+F4", "close"),
                          [](const testing::TestParamInfo<const char*>& way) { return std::string(way.index == 0 ? "Escape" : way.index == 1 ? "AltF4" : "WindowManagersClose"); });
+
+// A page on the whole screen could pass for the desktop: a note names its site and the way out,
+// over the page and on the screen, then goes by itself.
+TEST_F(PageControlTest, FullScreenSaysWhoseItIsAndHowToLeave) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/fullscreen.html")));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#fair")));
+  ASSERT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); }));
+  QLabel* notice = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget != &window && widget->isVisible() && !notice) notice = widget->findChild<QLabel*>(QStringLiteral("fullScreenNotice"));
+    return notice && notice->isVisible();
+  })) << "no note on entering full screen";
+  EXPECT_TRUE(notice->text().contains(QStringLiteral(u"按 Esc 退出全屏"))) << notice->text().toStdString();
+  EXPECT_TRUE(notice->text().contains(QUrl(server.Url(QStringLiteral("/"))).host())) << notice->text().toStdString();
+  const QRect onScreen(notice->mapToGlobal(QPoint()), notice->size());
+  EXPECT_TRUE(notice->screen()->geometry().contains(onScreen)) << Text(onScreen);
+  EXPECT_TRUE(WaitUntil([&] { return !notice->isVisible(); })) << "the note stays";
+  EXPECT_TRUE(Page().IsFullScreen());
+  ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("Escape")));
+  EXPECT_TRUE(WaitUntil([&] { return !Page().IsFullScreen(); }));
+}
+
+// A pop-up larger than the screen, or opened from a window near its corner, lies wholly in the work
+// area with the frame the window manager gives it; a pop-up of ordinary size opens over its opener.
+TEST_F(PageControlTest, PopupsLieWhollyOnTheScreenWithTheirFrame) {
+  const struct {
+    const char* name;
+    QRect opener;
+    QSize asked;
+    bool overOpener;
+  } cases[] = {
+      {"ordinary, over its opener", {200, 200, 800, 600}, {400, 300}, true},
+      {"larger than the screen", {200, 200, 800, 600}, {9999, 9999}, false},
+      {"from a window in the corner", {0, 0, 500, 400}, {1000, 900}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.setGeometry(c.opener);
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
+    ASSERT_TRUE(WaitUntil([&] { return window.frameGeometry() != window.geometry(); }));
+    const QUrl target(server.Url(QStringLiteral("/zvrom/detail/101.html")));
+    Script(QStringLiteral("(() => { const b = document.createElement('button'); b.id = 'open';"
+                          " b.style = 'position:fixed;left:0;top:0;width:160px;height:40px;z-index:2147483647';"
+                          " b.onclick = () => window.open('%1', '', 'width=%2,height=%3'); document.body.appendChild(b); })()")
+               .arg(target.toString(), QString::number(c.asked.width()), QString::number(c.asked.height())));
+    ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#open")));
+    ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 1; })) << engine->Popups().size() << " pop-ups";
+    PopupWindow* popup = engine->Popups().first();
+    const QRect room = popup->screen()->availableGeometry();
+    // Framed by the window manager, and wholly in the work area, frame and all.
+    EXPECT_TRUE(WaitUntil([&] { return popup->frameGeometry() != popup->geometry() && room.contains(popup->frameGeometry()); }))
+        << Text(popup->frameGeometry()) << " in " << Text(room);
+    EXPECT_GE(popup->frameGeometry().top(), room.top()) << "the title bar is off the screen";
+    if (c.overOpener) {
+      EXPECT_EQ(popup->size(), c.asked);
+      EXPECT_TRUE(window.frameGeometry().contains(popup->frameGeometry())) << Text(popup->frameGeometry()) << " over " << Text(window.frameGeometry());
+    }
+    delete popup;
+  }
+}
 
 // The page adds history entries as it loads and again whenever the user goes back; back still
 // reaches the page the user came from, and on pages used fairly goes one page back.

@@ -8,10 +8,10 @@
 #include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -462,9 +462,36 @@ TEST_F(PageSafetyTest, APageCannotRegisterItselfForAScheme) {
   EXPECT_EQ(server.Site().Hits("/zvrom/ss.html"), 0u) << "a link to the scheme reached the registered page";
 }
 
-// Picking a file is the user's own choice; writing to it needs the program's leave as well, which
-// it never gives.
-TEST_F(PageSafetyTest, APageCannotWriteToAFileTheUserPicked) {
+// Answers every file box that shows with `pick`, keeping each box's title. The box is modal, run
+// inside the page's click: it is answered from inside its own loop.
+class FileBoxAnswerer {
+ public:
+  explicit FileBoxAnswerer(QString pick) : pick_(std::move(pick)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      for (auto* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QFileDialog*>(widget); box && box->isVisible()) {
+          titles.append(box->windowTitle());
+          box->selectFile(pick_);
+          // Not accept(): it checks the name against a folder view still being filled, and on a
+          // bad moment opens a second box that no one answers.
+          static_cast<QDialog*>(box)->done(QDialog::Accepted);
+        }
+      }
+    });
+    timer_.start(50);
+  }
+
+  QStringList titles;
+
+ private:
+  QString pick_;
+  QTimer timer_;
+};
+
+// The File System Access pickers are refused before any box shows: the engine would open the file
+// the user picks, and on a save truncate it, before the program is asked whether the page may
+// write. Nothing the user owns is touched, and no box comes up for any of them.
+TEST_F(PageSafetyTest, APageCannotOpenTheUsersFilesThroughAPicker) {
   QTemporaryDir folder;
   const QString picked = folder.filePath(QStringLiteral("picked.txt"));
   {
@@ -472,44 +499,71 @@ TEST_F(PageSafetyTest, APageCannotWriteToAFileTheUserPicked) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("the user's own words");
   }
-  QList<QWebEngineFileSystemAccessRequest::AccessFlags> asked;
-  QObject::connect(browser->Page(), &QWebEnginePage::fileSystemAccessRequested, browser->Page(),
-                   [&](const QWebEngineFileSystemAccessRequest& request) { asked.append(request.accessFlags()); });
-  AddControl(*browser->Page(), QStringLiteral("pick"), 0, QStringLiteral(R"(Object.assign(document.createElement('button'), {onclick: async () => {
-      try {
-        const [handle] = await window.showOpenFilePicker();
-        const writer = await handle.createWritable();
-        await writer.write('the page was here');
-        await writer.close();
-        window.written = 'written';
-      } catch (e) { window.written = e.name; }
-    }}))"));
-
-  // The picker is a modal file box run inside the click: it is answered from inside its own loop.
-  QTimer answer;
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    for (auto* widget : QApplication::topLevelWidgets()) {
-      if (auto* box = qobject_cast<QFileDialog*>(widget); box && box->isVisible()) {
-        box->selectFile(picked);
-        // Not accept(): it checks the name against a folder view still being filled, and on a
-        // bad moment opens a second box that no one answers.
-        static_cast<QDialog*>(box)->done(QDialog::Accepted);
-      }
-    }
-  });
-  answer.start(50);
-  ClickElement(View(), *browser->Page(), QStringLiteral("#pick"));
-  QString written;
-  EXPECT_TRUE(WaitUntil([&] {
-    written = RunScript(*browser->Page(), QStringLiteral("window.written")).toString();
-    return !written.isEmpty();
-  }));
-  EXPECT_EQ(written, QStringLiteral("NotAllowedError"));
-  ASSERT_EQ(asked.size(), 1) << "the request never came to the program";
-  EXPECT_TRUE(asked.first().testFlag(QWebEngineFileSystemAccessRequest::Write));
+  FileBoxAnswerer answerer(picked);
+  for (const char* picker : {"showSaveFilePicker", "showOpenFilePicker", "showDirectoryPicker"}) {
+    SCOPED_TRACE(picker);
+    RunScript(*browser->Page(), QStringLiteral("window.written = ''"));
+    AddControl(*browser->Page(), QStringLiteral("pick"), 0, QStringLiteral(R"(Object.assign(document.createElement('button'), {onclick: async () => {
+        try {
+          let handle = await window.%1();
+          if (Array.isArray(handle)) handle = handle[0];
+          if (handle.createWritable) {
+            const writer = await handle.createWritable();
+            await writer.write('the page was here');
+            await writer.close();
+          }
+          window.written = 'written';
+        } catch (e) { window.written = e.name; }
+      }}))").arg(QString::fromLatin1(picker)));
+    ClickElement(View(), *browser->Page(), QStringLiteral("#pick"));
+    QString written;
+    EXPECT_TRUE(WaitUntil([&] {
+      written = RunScript(*browser->Page(), QStringLiteral("window.written")).toString();
+      return !written.isEmpty();
+    }));
+    EXPECT_NE(written, QStringLiteral("written"));
+  }
+  EXPECT_EQ(answerer.titles, QStringList{}) << "a picker's box came up";
   QFile file(picked);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll(), "the user's own words");
+}
+
+// The fair way to give a page a file, an upload, still works after the user's click, a file or a
+// folder, and its box speaks Chinese.
+TEST_F(PageSafetyTest, AnUploadAfterAClickStillWorksInChinese) {
+  QTemporaryDir folder;
+  const QString picked = folder.filePath(QStringLiteral("picked.txt"));
+  {
+    QFile file(picked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("the user's own words");
+  }
+  const struct {
+    const char* name;
+    const char* attributes;
+    QString pick;
+    QString title;  // empty: any title in Chinese
+  } cases[] = {
+      {"a file", "", picked, {}},
+      {"a folder", "webkitdirectory", folder.path(), QStringLiteral(u"选择要上传的文件夹")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileBoxAnswerer answerer(c.pick);
+    AddControl(*browser->Page(), QStringLiteral("upload"), 0,
+               QStringLiteral("Object.assign(document.createElement('input'), {type: 'file', %1 onchange: e => { window.uploaded = [...e.target.files].map(f => f.name).join(); }})")
+                   .arg(QString::fromLatin1(*c.attributes ? "webkitdirectory: true," : "")));
+    RunScript(*browser->Page(), QStringLiteral("window.uploaded = ''"));
+    ClickElement(View(), *browser->Page(), QStringLiteral("#upload"));
+    EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.uploaded")).toString() == QStringLiteral("picked.txt"); }))
+        << RunScript(*browser->Page(), QStringLiteral("window.uploaded")).toString().toStdString();
+    ASSERT_EQ(answerer.titles.size(), 1);
+    if (!c.title.isEmpty()) {
+      EXPECT_EQ(answerer.titles.first(), c.title);
+    }
+    EXPECT_FALSE(answerer.titles.first().contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) << answerer.titles.first().toStdString();
+  }
 }
 
 // The clipboard holds whatever the user copied anywhere: a page neither reads it nor pastes it,
@@ -533,6 +587,40 @@ TEST_F(PageSafetyTest, APageCannotReadTheClipboard) {
   ASSERT_TRUE(RunScript(*browser->Page(), QStringLiteral("window.focused")).toBool()) << "refused for want of focus, which proves nothing";
   EXPECT_EQ(read, QStringLiteral("NotAllowedError"));
   EXPECT_FALSE(RunScript(*browser->Page(), QStringLiteral("window.pasted")).toBool());
+}
+
+// As in any browser, a click lets the page put text on the clipboard (a film's share link); by
+// itself, from a timer or a script, it cannot replace what the user copied.
+TEST_F(PageSafetyTest, APageCopiesToTheClipboardOnlyAtTheUsersClick) {
+  QStringList held;
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, browser->Page(),
+                   [&] { held.append(QGuiApplication::clipboard()->text()); });
+  QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  RunScript(*browser->Page(), QStringLiteral(R"((() => {
+      window.copyText = (text) => {
+        const area = document.createElement('textarea');
+        area.value = text;
+        document.body.appendChild(area);
+        area.select();
+        const done = document.execCommand('copy');
+        area.remove();
+        return done;
+      };
+    })())"));
+  AddControl(*browser->Page(), QStringLiteral("copy"), 0,
+             QStringLiteral("Object.assign(document.createElement('button'), {onclick: () => { window.copied = window.copyText('at the click'); }})"));
+  EXPECT_FALSE(RunScript(*browser->Page(), QStringLiteral("window.copyText('by itself')")).toBool());
+  RunScript(*browser->Page(), QStringLiteral("setTimeout(() => { window.timed = window.copyText('from a timer'); }, 0); true"));
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.timed !== undefined")).toBool(); }));
+  ClickElement(View(), *browser->Page(), QStringLiteral("#copy"));
+  // The page's writes reach the clipboard in the order it made them: once the click's text is
+  // there, any earlier one would have come before it.
+  EXPECT_TRUE(WaitUntil([&] { return QGuiApplication::clipboard()->text() == QStringLiteral("at the click"); })) << held.join(u'|').toStdString();
+  EXPECT_FALSE(held.contains(QStringLiteral("by itself")));
+  EXPECT_FALSE(held.contains(QStringLiteral("from a timer")));
+  EXPECT_FALSE(RunScript(*browser->Page(), QStringLiteral("window.timed")).toBool());
 }
 
 }  // namespace
