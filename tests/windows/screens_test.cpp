@@ -13,10 +13,10 @@
 
 #include "core/page_table.h"
 #include "platform/desktop/qt_desktop.h"
-#include "tests/support/fake_browser.h"
-#include "tests/support/qt_printers.h"
-#include "tests/support/recording_desktop.h"
-#include "tests/support/wait.h"
+#include "tests/support/fakes/fake_browser.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {

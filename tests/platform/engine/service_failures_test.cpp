@@ -54,7 +54,7 @@ QByteArray Category(const char* name) {
 }
 
 QByteArray Film() {
-  QFile file(QString::fromStdString((demo::DemoSite::default_root() / "media/demo.webm").string()));
+  QFile file(QString::fromStdString((demo::DemoSite::DefaultRoot() / "media/demo.webm").string()));
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
