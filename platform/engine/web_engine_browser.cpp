@@ -216,7 +216,6 @@ void WebEngineBrowser::OnLoadFinished(bool ok) {
 }
 
 void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
-  ShowNotAnswering(false);
   if (status == QWebEnginePage::NormalTerminationStatus || !page_) return;
   // A markup read the dead renderer was answering never returns, and a load it was drawing may
   // or may not be finished by the engine; either way the window is told now, once.
