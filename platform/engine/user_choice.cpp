@@ -29,9 +29,12 @@ void UserChoice::Run(std::function<void()> command, const QUrl& target) {
 
 void UserChoice::RunPending() {
   if (rendererEnded_ || !std::exchange(due_, false) || !command_) return;
-  commandAt_ = core::GuardClock::now();
   auto command = command_;
   command();
+  // A probe the renderer answers only once it is past the page the user left (a script that
+  // never ends, a leave handler that never returns) counts as sent before the choice.
+  watch_.ProbeBehindCommand();
+  commandAt_ = core::GuardClock::now();
 }
 
 // The user has chosen another page and this one holds it up with more questions: it is ended.
@@ -44,8 +47,10 @@ bool UserChoice::EndIfDialogsHoldItUp() {
 
 // The page stopped answering after the user's choice was carried out, but before a page loaded:
 // when it was the page the user left that held it up (its renderer still runs the old page's
-// script, and the new page cannot take its place), the renderer is ended and the choice carried
-// out again, once. A page the choice itself loaded that hangs is left to the user's next choice.
+// script, or its leave handler, and the new page cannot take its place), the renderer is ended
+// and the choice carried out again, once. A page the choice itself loaded that hangs is left to
+// the user's next choice. A reload leads to the same address: the probe that went right behind
+// it tells the two apart, as the old page answers it before the new one is even loaded.
 void UserChoice::EndIfItHoldsUpTheUsersChoice() {
   if (!command_ || due_ || endedForCommand_) return;
   const bool heldBefore = target_.isEmpty() ? watch_.UnansweredSince() <= commandAt_ : page_.url() != target_;

@@ -230,7 +230,6 @@ void WebEngineBrowser::FitBackground() {
 }
 
 void WebEngineBrowser::OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status) {
-  ShowNotAnswering(false);
   if (status == QWebEnginePage::NormalTerminationStatus || !page_) return;
   // A markup read the dead renderer was answering never returns, and a load it was drawing may
   // or may not be finished by the engine; either way the window is told now, once.

@@ -35,6 +35,7 @@ WebPage::WebPage(const Profile& profile, QObject* parent)
     choice_.RendererEnded();
   });
   connect(&dialogs_, &DialogGate::Ended, this, [this] {
+    hangWatch_.DialogEnded();
     choice_.RunPending();
     emit DialogEnded();
   });
@@ -61,6 +62,7 @@ void WebPage::UserInput(core::UserActivation::Input input) {
   activation_.UserInput(input, Now());
   dialogs_.UserActed();
   history_.UserActed();
+  hangWatch_.UserActed();
 }
 
 void WebPage::UserNavigated(Navigation navigation, const QUrl& url) {
@@ -91,7 +93,11 @@ bool WebPage::TakeDownloadPermission(const QUrl& url) {
   return activation_.TakeForDownload(Now());
 }
 
-void WebPage::RunUserCommand(std::function<void()> command, const QUrl& target) { choice_.Run(std::move(command), target); }
+// A choice of page is when a hung page matters: the watch looks, before and right behind it.
+void WebPage::RunUserCommand(std::function<void()> command, const QUrl& target) {
+  hangWatch_.UserActed();
+  choice_.Run(std::move(command), target);
+}
 
 void WebPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) { dialogs_.Alert(securityOrigin, msg); }
 

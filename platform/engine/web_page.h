@@ -37,7 +37,7 @@ class WebPage : public QWebEnginePage {
   ~WebPage() override;
 
   // The view the page returns to when full screen ends. A page in a view is watched for a
-  // script that keeps it from answering.
+  // script that keeps it from answering, while it is shown.
   void SetHomeView(QWebEngineView* view);
   bool IsFullScreen() const { return fullScreen_.IsFullScreen(); }
 
@@ -74,12 +74,15 @@ class WebPage : public QWebEnginePage {
   // then loads at once: nothing need bring the old page back. Reading it clears it.
   bool TakeEndedForUser() { return choice_.TakeEndedForUser(); }
   static constexpr int kAnswerWithinMs = HangWatch::kAnswerWithinMs;
+  // For tests: how many probes the hang watch has sent, and whether it sends more without the user.
+  int ProbesSent() const { return hangWatch_.ProbesSent(); }
+  bool Probing() const { return hangWatch_.Probing(); }
 
  signals:
   void DialogEnded();
   // The page has stopped answering; it may come back by itself.
   void StoppedAnswering();
-  // A page that had stopped answering answers again.
+  // A page that had stopped answering answers again, or its renderer has gone.
   void AnsweringAgain();
 
  protected:

@@ -16,16 +16,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 #include "platform/engine/page_dialog.h"
 #include "platform/engine/popup_window.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
+#include "platform/page_revival.h"
 #include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/page_script.h"
 #include "tests/support/tools/qt_printers.h"
@@ -39,6 +42,7 @@ namespace {
 using testing_support::DemoServer;
 using testing_support::RunScript;
 using testing_support::RunTool;
+using testing_support::Settle;
 using testing_support::WaitUntil;
 
 bool Xdotool(const QStringList& arguments) {
@@ -126,9 +130,15 @@ class PageControlTest : public testing::Test {
   void ClickOn(const QString& selector) {
     const auto centre = testing_support::ElementCentre(Page(), selector);
     ASSERT_TRUE(centre) << selector.toStdString();
-    const QPoint at = View().mapToGlobal(*centre);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(*centre));
+  }
+  // A real click at `point` of the view.
+  void ClickAt(const QPoint& point) {
+    const QPoint at = View().mapToGlobal(point);
     ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}));
   }
+  // Where a click in the hostile pages meets none of their controls.
+  static QPoint Empty() { return {400, 500}; }
   void Key(const QString& key) { ASSERT_TRUE(Xdotool({QStringLiteral("key"), key})); }
 
   // The user's choice (`choose`) ends the page's renderer and loads `path` in a new one.
@@ -359,6 +369,29 @@ TEST_F(PageControlTest, TheUsersNextChoiceReplacesAHungPage) {
   }
 }
 
+// A page held in its leave handler (a beforeunload that never returns) gives way to the user's
+// first choice, a reload as much as another page or back: the renderer is ended and the choice
+// loads in a new one.
+TEST_F(PageControlTest, LeavingAPageHeldInItsLeaveHandler) {
+  struct Choice {
+    const char* name;
+    std::function<void(WebEngineBrowser&, const DemoServer&)> make;
+    QString path;
+  };
+  const Choice choices[] = {
+      {"reload", [](WebEngineBrowser& b, const DemoServer&) { b.Refresh(); }, QStringLiteral("/hostile/busy.html")},
+      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty02.html"))); }, QStringLiteral("/zvrom/ty02.html")},
+      {"back", [](WebEngineBrowser& b, const DemoServer&) { ASSERT_TRUE(b.GoBack()); }, QStringLiteral("/zvrom/ty01.html")},
+  };
+  for (const Choice& choice : choices) {
+    SCOPED_TRACE(choice.name);
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+    Script(QStringLiteral("window.addEventListener('beforeunload', () => { for (;;) {} }); true"));
+    ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(choice.make, choice.path));
+  }
+}
+
 // A page that raises dialogs without end, answered unseen past the third, is left as promptly.
 TEST_F(PageControlTest, LeavingAPageThatAsksWithoutEnd) {
   DialogAnswerer answerer;
@@ -366,6 +399,48 @@ TEST_F(PageControlTest, LeavingAPageThatAsksWithoutEnd) {
   ASSERT_TRUE(WaitUntil([&] { return answerer.texts.size() == 3; })) << answerer.texts.size();
   ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(
       [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")));
+}
+
+// A shown page left alone is not asked anything: the watch wakes when the user acts and sleeps
+// again once the page has answered.
+TEST_F(PageControlTest, AnIdlePageIsNotProbed) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+  ASSERT_TRUE(WaitUntil([&] { return !Page().Probing(); })) << "the watch never went to sleep";
+  const int asleep = Page().ProbesSent();
+  Settle(2 * WebPage::kAnswerWithinMs);
+  EXPECT_EQ(Page().ProbesSent(), asleep) << "an idle page was probed";
+  EXPECT_FALSE(Page().Probing());
+
+  // A click wakes it; a page that answers puts it to sleep again, unjudged.
+  ASSERT_NO_FATAL_FAILURE(ClickAt(Empty()));
+  ASSERT_TRUE(WaitUntil([&] { return Page().ProbesSent() > asleep; })) << "the user's click did not wake the watch";
+  ASSERT_TRUE(WaitUntil([&] { return !Page().Probing(); }));
+  EXPECT_FALSE(Page().NotAnswering());
+  EXPECT_FALSE(NoteShown());
+}
+
+// A hung page whose renderer is killed (or crashes) comes back as the main window brings it back;
+// the note goes with the hung renderer and stays away once the page answers.
+TEST_F(PageControlTest, TheNoteGoesWithTheHungPagesRenderer) {
+  PageRevival revival([&] { browser->Refresh(); });
+  QObject::connect(browser.get(), &Browser::RendererGone, [&] { revival.RendererDied(); });
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/busy.html")));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#spin")));
+  ASSERT_TRUE(WaitUntil([&] { return Page().NotAnswering() && NoteShown(); })) << "the hung page went unnoticed";
+
+  const qint64 renderer = Page().renderProcessPid();
+  ASSERT_GT(renderer, 0);
+  ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+  ASSERT_TRUE(WaitUntil([&] { return !Alive(renderer); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return Page().renderProcessPid() > 0 && !Page().isLoading() && Script(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+  })) << "the page did not come back";
+  // The user acts on the page that came back: it is probed, answers, and nothing says otherwise.
+  const int sent = Page().ProbesSent();
+  ASSERT_NO_FATAL_FAILURE(ClickAt(Empty()));
+  ASSERT_TRUE(WaitUntil([&] { return Page().ProbesSent() > sent && !Page().Probing(); })) << "a probe is still out to a page that answers";
+  EXPECT_FALSE(Page().NotAnswering());
+  EXPECT_FALSE(NoteShown()) << "the note stayed over a page that answers";
 }
 
 TEST_F(PageControlTest, APageHungWhileLoadingDoesNotKeepTheWindowWaiting) {
