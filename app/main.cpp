@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QLoggingCategory>
 #include <QCommandLineParser>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -10,20 +10,20 @@
 
 #include "assets/pictures.h"
 #include "core/page_table.h"
+#include "core/program_name.h"
 #include "core/window_system.h"
-#include "platform/engine/download_saver.h"
-#include "platform/engine/language.h"
-#include "platform/engine/profile.h"
-#include "platform/media/media_keys.h"
-#include "platform/media/media_session.h"
-#include "platform/media/mpris_player.h"
 #include "platform/desktop/assistive_technology.h"
 #include "platform/desktop/qt_desktop.h"
 #include "platform/desktop/single_instance.h"
 #include "platform/desktop/termination.h"
+#include "platform/engine/download_saver.h"
+#include "platform/engine/language.h"
+#include "platform/engine/profile.h"
 #include "platform/engine/web_engine.h"
+#include "platform/media/media_keys.h"
+#include "platform/media/media_session.h"
+#include "platform/media/mpris_player.h"
 #include "windows/program.h"
-#include "core/program_name.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ zolvue::core::SessionFacts SessionFacts(int argc, char* argv[]) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;
-    if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=") || arg.starts_with("--platform="))
-      facts.qtPlatform = std::string(arg);
+    if (arg == "-platform" || arg == "--platform" || arg.starts_with("-platform=") || arg.starts_with("--platform=")) facts.qtPlatform = std::string(arg);
   }
   facts.waylandDisplay = qgetenv("WAYLAND_DISPLAY").toStdString();
   facts.display = qgetenv("DISPLAY").toStdString();

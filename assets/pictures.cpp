@@ -84,16 +84,10 @@ void EnsureResources() {
   Q_UNUSED(done);
 }
 
-int DevicePixels(int logical, qreal dpr) {
-  return qMax(1, qRound(logical * dpr));
-}
+int DevicePixels(int logical, qreal dpr) { return qMax(1, qRound(logical * dpr)); }
 
 QString CacheKey(QStringView name, QSize logical, qreal dpr) {
-  return QStringLiteral("zolvue-picture:%1:%2x%3@%4")
-      .arg(name)
-      .arg(logical.width())
-      .arg(logical.height())
-      .arg(dpr, 0, 'g', 6);
+  return QStringLiteral("zolvue-picture:%1:%2x%3@%4").arg(name).arg(logical.width()).arg(logical.height()).arg(dpr, 0, 'g', 6);
 }
 
 QPixmap Render(const Entry& entry, QSize logical, qreal dpr) {
@@ -111,8 +105,7 @@ QPixmap Render(const Entry& entry, QSize logical, qreal dpr) {
   }
   // Render into an image: works the same without a window system, and keeps the
   // antialiased edges exact before the pixmap is handed to the screen.
-  QImage image(DevicePixels(logical.width(), dpr), DevicePixels(logical.height(), dpr),
-               QImage::Format_ARGB32_Premultiplied);
+  QImage image(DevicePixels(logical.width(), dpr), DevicePixels(logical.height(), dpr), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
@@ -171,8 +164,6 @@ QIcon WindowIcon() {
   return icon;
 }
 
-QCursor HandCursor() {
-  return QCursor(Picture(u"hand"), kHandHotSpot.x(), kHandHotSpot.y());
-}
+QCursor HandCursor() { return QCursor(Picture(u"hand"), kHandHotSpot.x(), kHandHotSpot.y()); }
 
 }  // namespace zolvue::assets

@@ -44,9 +44,7 @@ QCursor HandCursor();
 
 // Plain literal names, as in Picture("logo").
 inline QSize NaturalSize(const char* name) { return NaturalSize(QString::fromLatin1(name)); }
-inline QPixmap Picture(const char* name, qreal devicePixelRatio = 1.0) {
-  return Picture(QString::fromLatin1(name), devicePixelRatio);
-}
+inline QPixmap Picture(const char* name, qreal devicePixelRatio = 1.0) { return Picture(QString::fromLatin1(name), devicePixelRatio); }
 inline QPixmap PictureScaled(const char* name, QSize logicalSize, qreal devicePixelRatio = 1.0) {
   return PictureScaled(QString::fromLatin1(name), logicalSize, devicePixelRatio);
 }

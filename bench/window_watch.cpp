@@ -18,9 +18,7 @@
 
 namespace {
 
-long long Now() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+long long Now() { return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
   auto* reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
@@ -32,8 +30,7 @@ xcb_atom_t Atom(xcb_connection_t* x, const char* name) {
 std::optional<uint32_t> PidOf(xcb_connection_t* x, xcb_atom_t pidAtom, xcb_window_t window) {
   auto* reply = xcb_get_property_reply(x, xcb_get_property(x, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
   std::optional<uint32_t> pid;
-  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
-    pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
+  if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4) pid = *static_cast<const uint32_t*>(xcb_get_property_value(reply));
   std::free(reply);
   return pid;
 }
@@ -51,8 +48,7 @@ Client ClientWithin(xcb_connection_t* x, xcb_atom_t pidAtom, xcb_window_t window
   Client client;
   if (tree) {
     const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && client.pid == 0; ++i)
-      client = ClientWithin(x, pidAtom, children[i], depth - 1);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && client.pid == 0; ++i) client = ClientWithin(x, pidAtom, children[i], depth - 1);
   }
   std::free(tree);
   return client;
@@ -84,8 +80,8 @@ int main() {
         pids[map->window] = client.pid;
         const xcb_window_t sized = client.pid ? client.window : map->window;
         auto* geometry = xcb_get_geometry_reply(x, xcb_get_geometry(x, sized), nullptr);
-        std::printf("map %lld %u %u %ux%u %d %u\n", at, map->window, client.pid, geometry ? geometry->width : 0u,
-                    geometry ? geometry->height : 0u, map->override_redirect ? 1 : 0, sized);
+        std::printf("map %lld %u %u %ux%u %d %u\n", at, map->window, client.pid, geometry ? geometry->width : 0u, geometry ? geometry->height : 0u,
+                    map->override_redirect ? 1 : 0, sized);
         std::free(geometry);
         break;
       }

@@ -20,16 +20,16 @@ struct ScreenSize {
 
 // The values of the main window's controls that its two layouts move.
 struct MainGeometry {
-  Rect form;     // Form1, outer size
-  Rect overlay;  // Frame1, the loading overlay
+  Rect form;         // Form1, outer size
+  Rect overlay;      // Frame1, the loading overlay
   Rect browserArea;  // Frame2
   Rect titleBar;     // Frame3
   Rect toolbar;      // Frame4, the compact-mode toolbar
   bool toolbarVisible = false;
-  float browserWidth = 0;         // WebBrowser1
-  float titleBackgroundWidth = 0;  // Image2
-  float bottomBarWidth = 0;       // Image13
-  float categoryBarWidth = 0;     // Image18
+  float browserWidth = 0;            // WebBrowser1
+  float titleBackgroundWidth = 0;    // Image2
+  float bottomBarWidth = 0;          // Image13
+  float categoryBarWidth = 0;        // Image18
   float toolbarBackgroundWidth = 0;  // Image38
   bool operator==(const MainGeometry&) const = default;
 };

@@ -36,8 +36,7 @@ std::string_view FailureSentence(LoadFailure failure);
 // a browser gives up on a silent server after tens of seconds, and a slow answer keeps moving.
 inline constexpr std::chrono::milliseconds kLoadTimeLimit{30000};
 
-inline constexpr ReloadBackoff::Policy kLoadRetryPolicy{.first = std::chrono::milliseconds(2000),
-                                                        .longest = std::chrono::milliseconds(30000),
-                                                        .stable = std::chrono::milliseconds(60000)};
+inline constexpr ReloadBackoff::Policy kLoadRetryPolicy{
+    .first = std::chrono::milliseconds(2000), .longest = std::chrono::milliseconds(30000), .stable = std::chrono::milliseconds(60000)};
 
 }  // namespace zolvue::core

@@ -75,8 +75,7 @@ bool ValidLabel(std::string_view label) {
 // IPv4 address, and refuse the address when it is not one.
 bool EndsInNumber(std::string_view lastLabel) {
   if (AllOf(lastLabel, IsDigit)) return true;
-  return lastLabel.size() >= 2 && lastLabel[0] == '0' && (lastLabel[1] == 'x' || lastLabel[1] == 'X') &&
-         AllOf(lastLabel.substr(2), IsHexDigit);
+  return lastLabel.size() >= 2 && lastLabel[0] == '0' && (lastLabel[1] == 'x' || lastLabel[1] == 'X') && AllOf(lastLabel.substr(2), IsHexDigit);
 }
 
 // DNS labels of 1 to 63 letters, digits and hyphens, no hyphen at either end; nothing empty,

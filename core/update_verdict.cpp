@@ -11,21 +11,18 @@ constexpr std::string_view kSiteMarker = "<HTML><HEAD><TITLE>qorva";
 constexpr std::string_view kCurrentVersionMarker = "<HTML><HEAD><TITLE>qorvav11";
 
 // Elements whose contents the HTML serializer writes out verbatim, without escaping '<'.
-constexpr std::array<std::string_view, 8> kRawTextElements = {
-    "script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext", "noscript"};
+constexpr std::array<std::string_view, 8> kRawTextElements = {"script", "style", "xmp", "iframe", "noembed", "noframes", "plaintext", "noscript"};
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ToUpperAscii(x) == ToUpperAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ToUpperAscii(x) == ToUpperAscii(y); });
 }
 
 bool IsRawTextElement(std::string_view name) {
-  return std::any_of(kRawTextElements.begin(), kRawTextElements.end(),
-                     [&](std::string_view raw) { return EqualsIgnoringAsciiCase(raw, name); });
+  return std::any_of(kRawTextElements.begin(), kRawTextElements.end(), [&](std::string_view raw) { return EqualsIgnoringAsciiCase(raw, name); });
 }
 
 bool EndsTagName(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>'; }
@@ -50,8 +47,7 @@ size_t SkipTagRest(std::string_view in, size_t pos) {
 size_t FindRawTextEnd(std::string_view in, size_t pos, std::string_view name) {
   for (size_t at = in.find("</", pos); at != std::string_view::npos; at = in.find("</", at + 2)) {
     const size_t after = at + 2 + name.size();
-    if (after <= in.size() && EqualsIgnoringAsciiCase(in.substr(at + 2, name.size()), name) &&
-        (after == in.size() || EndsTagName(in[after]))) {
+    if (after <= in.size() && EqualsIgnoringAsciiCase(in.substr(at + 2, name.size()), name) && (after == in.size() || EndsTagName(in[after]))) {
       return at;
     }
   }
@@ -96,9 +92,12 @@ std::string NormalizeRootMarkup(std::string_view in) {
 
 const char* ToString(UpdateVerdict verdict) {
   switch (verdict) {
-    case UpdateVerdict::ConnectionFailed: return "ConnectionFailed";
-    case UpdateVerdict::UpToDate: return "UpToDate";
-    case UpdateVerdict::UpdateAvailable: return "UpdateAvailable";
+    case UpdateVerdict::ConnectionFailed:
+      return "ConnectionFailed";
+    case UpdateVerdict::UpToDate:
+      return "UpToDate";
+    case UpdateVerdict::UpdateAvailable:
+      return "UpdateAvailable";
   }
   return "?";
 }

@@ -26,8 +26,7 @@ std::filesystem::path WriteTempBeside(const std::filesystem::path& file, std::st
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 8; ++attempt) {
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto temp = file.parent_path() /
-                      ("." + file.filename().string() + "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp");
+    const auto temp = file.parent_path() / ("." + file.filename().string() + "." + std::to_string(stamp) + "-" + std::to_string(counter++) + ".tmp");
     // "x" opens only a file it creates itself: never one already there, nor through a link.
     std::FILE* out = std::fopen(temp.c_str(), "wbx");
     if (!out) {
@@ -61,7 +60,7 @@ Placed PlaceWithoutReplacing(const std::filesystem::path& from, const std::files
     return Placed::Done;
   }
   if (error == std::errc::file_exists) return Placed::NameTaken;
-  // File systems without hard links (FAT) still refuse a taken name in a rename that is asked to.
+    // File systems without hard links (FAT) still refuse a taken name in a rename that is asked to.
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return Placed::Done;
   if (errno == EEXIST) return Placed::NameTaken;

@@ -20,14 +20,16 @@ int TrayCodeFromTwips(float x) {
 
 std::optional<TrayAction> DecodeTrayCode(float x) {
   switch (TrayCodeFromTwips(x)) {
-    case kTrayLeftButtonUp: return TrayAction::Restore;
-    case kTrayRightButtonUp: return TrayAction::Menu;
-    default: return std::nullopt;
+    case kTrayLeftButtonUp:
+      return TrayAction::Restore;
+    case kTrayRightButtonUp:
+      return TrayAction::Menu;
+    default:
+      return std::nullopt;
   }
 }
 
-WindowFlow::WindowFlow(std::filesystem::path tipDirectory, Quit quit)
-    : tipDirectory_(std::move(tipDirectory)), quit_(std::move(quit)) {}
+WindowFlow::WindowFlow(std::filesystem::path tipDirectory, Quit quit) : tipDirectory_(std::move(tipDirectory)), quit_(std::move(quit)) {}
 
 FlowWindow& WindowFlow::Window(Form form) const { return *windows_[Index(form)]; }
 
@@ -105,8 +107,12 @@ void WindowFlow::MainFormMouseMove(float x) {
   const auto action = DecodeTrayCode(x);
   if (!action) return;
   switch (*action) {
-    case TrayAction::Restore: TrayRestore(); break;
-    case TrayAction::Menu: TrayMenu(); break;
+    case TrayAction::Restore:
+      TrayRestore();
+      break;
+    case TrayAction::Menu:
+      TrayMenu();
+      break;
   }
 }
 

@@ -6,9 +6,7 @@ namespace zolvue::demo {
 
 namespace {
 
-char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Bytes >= 0x80 are left alone, so UTF-8 text matches exactly and no Chinese
 // byte sequence can be folded into another.

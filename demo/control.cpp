@@ -103,8 +103,7 @@ void ServePlayer(const httplib::Request& req, httplib::Response& res, SiteRecord
   if (req.has_param("autoplay")) {
     records.autoplay = req.get_param_value("autoplay") == "1";
   }
-  res.set_content("format=" + (records.filmFormat.empty() ? std::string("webm") : records.filmFormat) +
-                      " autoplay=" + (records.autoplay ? "1" : "0") + "\n",
+  res.set_content("format=" + (records.filmFormat.empty() ? std::string("webm") : records.filmFormat) + " autoplay=" + (records.autoplay ? "1" : "0") + "\n",
                   kText);
 }
 
@@ -117,19 +116,17 @@ void ServePlayback(const httplib::Request& req, httplib::Response& res, SiteReco
       const double value = number(name);
       return value > 0 ? static_cast<std::uint64_t>(value) : std::uint64_t{0};
     };
-    records.playback.push_back({Printable(req.get_param_value("film")), Printable(req.get_param_value("event")),
-                                req.get_param_value("paused") != "0", number("time"), count("decoded"),
-                                count("dropped"), count("stalls"), now});
+    records.playback.push_back({Printable(req.get_param_value("film")), Printable(req.get_param_value("event")), req.get_param_value("paused") != "0",
+                                number("time"), count("decoded"), count("dropped"), count("stalls"), now});
     res.status = 204;
     return;
   }
   std::string lines;
   for (const auto& report : records.playback) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(report.at.time_since_epoch());
-    lines += std::to_string(micros.count()) + " " + report.film + " " + report.event +
-             (report.paused ? " paused " : " playing ") + std::to_string(report.time) + " " +
-             std::to_string(report.decoded) + " " + std::to_string(report.dropped) + " " +
-             std::to_string(report.stalls) + "\n";
+    lines += std::to_string(micros.count()) + " " + report.film + " " + report.event + (report.paused ? " paused " : " playing ") +
+             std::to_string(report.time) + " " + std::to_string(report.decoded) + " " + std::to_string(report.dropped) + " " + std::to_string(report.stalls) +
+             "\n";
   }
   res.set_content(lines, kText);
 }
@@ -159,11 +156,9 @@ struct ControlRoute {
 };
 
 constexpr ControlRoute kEndpoints[] = {
-    {paths::kControlHits, ServeHits},         {paths::kControlCookies, ServeCookies},
-    {paths::kControlLogins, ServeLogins},     {paths::kControlDownloads, ServeDownloads},
-    {paths::kControlRedirect, ServeRedirect}, {paths::kControlLoaded, ServeLoaded},
-    {paths::kControlPlayer, ServePlayer},     {paths::kControlPlayback, ServePlayback},
-    {paths::kControlState, ServeState},
+    {paths::kControlHits, ServeHits},           {paths::kControlCookies, ServeCookies},   {paths::kControlLogins, ServeLogins},
+    {paths::kControlDownloads, ServeDownloads}, {paths::kControlRedirect, ServeRedirect}, {paths::kControlLoaded, ServeLoaded},
+    {paths::kControlPlayer, ServePlayer},       {paths::kControlPlayback, ServePlayback}, {paths::kControlState, ServeState},
 };
 
 }  // namespace

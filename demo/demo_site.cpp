@@ -67,10 +67,8 @@ bool ValidDownloadName(std::string_view name) {
   if (name.empty() || name.size() > kLongestDownloadName || name.front() == '.') {
     return false;
   }
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-           c == '_';
-  });
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_'; });
 }
 
 std::optional<std::string> ReadFile(const std::filesystem::path& file) {
@@ -99,8 +97,7 @@ RouteTable::Handler Fixed(std::string (*page)()) {
 }  // namespace
 
 struct DemoSite::Impl {
-  Impl(std::filesystem::path rootDir, std::filesystem::path filmsDir)
-      : root(std::move(rootDir)), films(std::move(filmsDir)) {}
+  Impl(std::filesystem::path rootDir, std::filesystem::path filmsDir) : root(std::move(rootDir)), films(std::move(filmsDir)) {}
 
   void InstallHandlers();
   void InstallRoutes();
@@ -194,9 +191,7 @@ void DemoSite::Impl::InstallRoutes() {
     ServeDownload(std::string_view(req.path).substr(paths::kFilmDownloadPrefix.size()), res);
   });
   routes.AddPrefix(paths::kHostilePrefix, to(&Impl::ServeHostile));
-  routes.AddPrefix(paths::kControlPrefix, [this](const httplib::Request& req, httplib::Response& res) {
-    ServeControl(req, res, records, server);
-  });
+  routes.AddPrefix(paths::kControlPrefix, [this](const httplib::Request& req, httplib::Response& res) { ServeControl(req, res, records, server); });
 }
 
 void DemoSite::Impl::Route(const httplib::Request& req, httplib::Response& res) {
@@ -221,17 +216,16 @@ void DemoSite::Impl::ServeDownload(std::string_view name, httplib::Response& res
   res.set_header("Content-Disposition", "attachment; filename=\"" + std::string(name) + "\"");
   res.set_header("Cache-Control", "no-store");
   auto file = std::make_shared<const std::string>(std::move(*body));
-  res.set_content_provider(file->size(), "video/webm",
-                           [this, file](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                             const std::size_t half = file->size() / 2;
-                             if (offset < half) {
-                               return sink.write(file->data() + offset, half - offset);
-                             }
-                             if (!server.WaitWhileDownloadsHeld()) {
-                               return false;
-                             }
-                             return sink.write(file->data() + offset, file->size() - offset);
-                           });
+  res.set_content_provider(file->size(), "video/webm", [this, file](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+    const std::size_t half = file->size() / 2;
+    if (offset < half) {
+      return sink.write(file->data() + offset, half - offset);
+    }
+    if (!server.WaitWhileDownloadsHeld()) {
+      return false;
+    }
+    return sink.write(file->data() + offset, file->size() - offset);
+  });
 }
 
 void DemoSite::Impl::ServeBidiName(const httplib::Request&, httplib::Response& res) {
@@ -245,8 +239,7 @@ void DemoSite::Impl::ServeHostile(const httplib::Request& req, httplib::Response
   const std::string_view path = req.path;
   std::optional<std::string> page;
   if (path.ends_with(paths::kPageSuffix)) {
-    page = pages::Hostile(path.substr(paths::kHostilePrefix.size(),
-                                      path.size() - paths::kHostilePrefix.size() - paths::kPageSuffix.size()));
+    page = pages::Hostile(path.substr(paths::kHostilePrefix.size(), path.size() - paths::kHostilePrefix.size() - paths::kPageSuffix.size()));
   }
   if (!page) {
     SendNotFound(res, path);
@@ -258,15 +251,13 @@ void DemoSite::Impl::ServeHostile(const httplib::Request& req, httplib::Response
 void DemoSite::Impl::ServeLobby(const httplib::Request& req, httplib::Response& res) {
   const std::string page = pages::Lobby();
   if (!CookieValue(req.get_header_value("Cookie"), kLoginCookie)) {
-    res.set_header("Set-Cookie", std::string(kLoginCookie) + "=" + records.IssueLogin() +
-                                     "; Path=/; Max-Age=" + std::to_string(kLoginLifetimeSeconds) + "; SameSite=Lax");
+    res.set_header("Set-Cookie",
+                   std::string(kLoginCookie) + "=" + records.IssueLogin() + "; Path=/; Max-Age=" + std::to_string(kLoginLifetimeSeconds) + "; SameSite=Lax");
   }
   SendPage(res, page);
 }
 
-void DemoSite::Impl::ServeSearch(const httplib::Request& req, httplib::Response& res) {
-  SendPage(res, pages::Search(Trim(req.get_param_value("q"))));
-}
+void DemoSite::Impl::ServeSearch(const httplib::Request& req, httplib::Response& res) { SendPage(res, pages::Search(Trim(req.get_param_value("q")))); }
 
 void DemoSite::Impl::ServePlayer(const httplib::Request& req, httplib::Response& res) {
   const auto id = IdInPath(req.path, paths::kPlayerPrefix);
@@ -278,8 +269,7 @@ void DemoSite::Impl::ServePlayer(const httplib::Request& req, httplib::Response&
   std::string page;
   {
     std::lock_guard lock(records.mutex);
-    page = pages::Player(*film, req.has_param("format") ? req.get_param_value("format") : records.filmFormat,
-                         records.autoplay);
+    page = pages::Player(*film, req.has_param("format") ? req.get_param_value("format") : records.filmFormat, records.autoplay);
   }
   SendPage(res, page);
 }
@@ -297,8 +287,7 @@ void DemoSite::Impl::ServeDetail(const httplib::Request& req, httplib::Response&
 void DemoSite::Impl::ServeListing(const httplib::Request& req, httplib::Response& res) {
   const std::string_view path = req.path;
   const Category* category = nullptr;
-  if (path.size() == paths::kListingPrefix.size() + kListingCodeLength + paths::kPageSuffix.size() &&
-      path.ends_with(paths::kPageSuffix)) {
+  if (path.size() == paths::kListingPrefix.size() + kListingCodeLength + paths::kPageSuffix.size() && path.ends_with(paths::kPageSuffix)) {
     category = FindCategory(path.substr(paths::kListingPrefix.size(), kListingCodeLength));
   }
   if (!category) {
@@ -315,65 +304,42 @@ void DemoSite::Impl::Log(const std::string& line) {
   }
 }
 
-std::filesystem::path DemoSite::DefaultRoot() {
-  return ZOLVUE_DEMO_ROOT;
-}
+std::filesystem::path DemoSite::DefaultRoot() { return ZOLVUE_DEMO_ROOT; }
 
-std::filesystem::path DemoSite::DefaultFilms() {
-  return ZOLVUE_DEMO_FILMS;
-}
+std::filesystem::path DemoSite::DefaultFilms() { return ZOLVUE_DEMO_FILMS; }
 
-DemoSite::DemoSite(std::filesystem::path root, std::filesystem::path films)
-    : impl_(std::make_unique<Impl>(std::move(root), std::move(films))) {
+DemoSite::DemoSite(std::filesystem::path root, std::filesystem::path films) : impl_(std::make_unique<Impl>(std::move(root), std::move(films))) {
   impl_->InstallRoutes();
   impl_->InstallHandlers();
 }
 
-DemoSite::~DemoSite() {
-  Stop();
-}
+DemoSite::~DemoSite() { Stop(); }
 
-bool DemoSite::Start(int port) {
-  return impl_->server.Start(port);
-}
+bool DemoSite::Start(int port) { return impl_->server.Start(port); }
 
-int DemoSite::Port() const {
-  return impl_->server.Port();
-}
+int DemoSite::Port() const { return impl_->server.Port(); }
 
-void DemoSite::Stop() {
-  impl_->server.Stop();
-}
+void DemoSite::Stop() { impl_->server.Stop(); }
 
-bool DemoSite::Running() const {
-  return impl_->server.Running();
-}
+bool DemoSite::Running() const { return impl_->server.Running(); }
 
 void DemoSite::SetVersionState(VersionState state) {
   std::lock_guard lock(impl_->records.mutex);
   impl_->records.state = state;
 }
 
-VersionState DemoSite::CurrentVersionState() const {
-  return impl_->records.State();
-}
+VersionState DemoSite::CurrentVersionState() const { return impl_->records.State(); }
 
 void DemoSite::SetAwayAddress(std::string address) {
   std::lock_guard lock(impl_->records.mutex);
   impl_->records.awayAddress = std::move(address);
 }
 
-void DemoSite::HoldDownloads(bool held) {
-  impl_->server.HoldDownloads(held);
-}
+void DemoSite::HoldDownloads(bool held) { impl_->server.HoldDownloads(held); }
 
-std::uint64_t DemoSite::Hits(const std::string& path) const {
-  return impl_->records.Hits(path);
-}
+std::uint64_t DemoSite::Hits(const std::string& path) const { return impl_->records.Hits(path); }
 
-std::vector<std::string> DemoSite::CookieHeaders(const std::string& path) const {
-  return impl_->records.CookieHeaders(path);
-}
+std::vector<std::string> DemoSite::CookieHeaders(const std::string& path) const { return impl_->records.CookieHeaders(path); }
 
 std::vector<std::string> DemoSite::Logins() const {
   std::lock_guard lock(impl_->records.mutex);

@@ -103,8 +103,7 @@ std::string FilmCard(const Film& film) {
   std::string out = "<a class=\"card\" href=\"" + PlayerPath(film) + "\">";
   out += Poster(film);
   out += "<span class=\"card-title\">" + HtmlEscape(film.title) + "</span>";
-  out += "<span class=\"card-meta\">" + std::to_string(film.year) + " · " + HtmlEscape(CategoryName(film)) +
-         "</span></a>\n";
+  out += "<span class=\"card-meta\">" + std::to_string(film.year) + " · " + HtmlEscape(CategoryName(film)) + "</span></a>\n";
   return out;
 }
 
@@ -185,21 +184,13 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
-std::string PlayerPath(const Film& film) {
-  return std::string(paths::kPlayerPrefix) + std::to_string(film.id) + std::string(paths::kPageSuffix);
-}
+std::string PlayerPath(const Film& film) { return std::string(paths::kPlayerPrefix) + std::to_string(film.id) + std::string(paths::kPageSuffix); }
 
-std::string DetailPath(const Film& film) {
-  return std::string(paths::kDetailPrefix) + std::to_string(film.id) + std::string(paths::kPageSuffix);
-}
+std::string DetailPath(const Film& film) { return std::string(paths::kDetailPrefix) + std::to_string(film.id) + std::string(paths::kPageSuffix); }
 
-std::string DownloadPath(const Film& film) {
-  return std::string(paths::kFilmDownloadPrefix) + "zolvue-" + std::to_string(film.id) + ".webm";
-}
+std::string DownloadPath(const Film& film) { return std::string(paths::kFilmDownloadPrefix) + "zolvue-" + std::to_string(film.id) + ".webm"; }
 
-std::string ListingPath(const Category& category) {
-  return std::string(paths::kListingPrefix) + category.code + std::string(paths::kPageSuffix);
-}
+std::string ListingPath(const Category& category) { return std::string(paths::kListingPrefix) + category.code + std::string(paths::kPageSuffix); }
 
 std::string Home() {
   std::string main = "<section class=\"hero\"><h1>欢迎来到";
@@ -218,12 +209,9 @@ std::string Home() {
   }
   main += FilmGrid(picks);
   main += "</section>\n<section class=\"tiles\">";
-  main += "<a class=\"tile\" href=\"" + std::string(paths::kTelevision) +
-          "\"><b>电视直播</b><span>多个频道实时播放</span></a>";
-  main += "<a class=\"tile\" href=\"" + std::string(paths::kSearch) +
-          "\"><b>影片搜索</b><span>按片名或关键字查找</span></a>";
-  main += "<a class=\"tile\" href=\"" + std::string(paths::kFavourites) +
-          "\"><b>我的收藏</b><span>收藏的影片随时回看</span></a>";
+  main += "<a class=\"tile\" href=\"" + std::string(paths::kTelevision) + "\"><b>电视直播</b><span>多个频道实时播放</span></a>";
+  main += "<a class=\"tile\" href=\"" + std::string(paths::kSearch) + "\"><b>影片搜索</b><span>按片名或关键字查找</span></a>";
+  main += "<a class=\"tile\" href=\"" + std::string(paths::kFavourites) + "\"><b>我的收藏</b><span>收藏的影片随时回看</span></a>";
   main += "</section>";
   return Layout(kSiteName, Nav::Home, main);
 }
@@ -269,12 +257,9 @@ std::string Player(const Film& film, std::string_view format, bool autoplay) {
   main += title + "</nav>\n<section class=\"player\">\n";
   // zolvue.js reports the film's playback to the service and names it to the browser's media
   // session; an HLS film is handed to hls.js there.
-  const std::string_view source = format == "mp4"   ? paths::kFilmMp4
-                                  : format == "hls" ? paths::kFilmHls
-                                                    : paths::kFilmWebm;
+  const std::string_view source = format == "mp4" ? paths::kFilmMp4 : format == "hls" ? paths::kFilmHls : paths::kFilmWebm;
   main += autoplay ? "<video id=\"player\" controls autoplay" : "<video id=\"player\" controls preload=\"metadata\"";
-  main += " playsinline data-film=\"" + id + "\" data-title=\"" + title + "\" data-artwork=\"" +
-          std::string(paths::kFilmPoster) + "\" ";
+  main += " playsinline data-film=\"" + id + "\" data-title=\"" + title + "\" data-artwork=\"" + std::string(paths::kFilmPoster) + "\" ";
   main += format == "hls" ? "data-hls=\"" : "src=\"";
   main += source;
   main += "\"></video>\n<div class=\"actions\">";
@@ -283,15 +268,14 @@ std::string Player(const Film& film, std::string_view format, bool autoplay) {
   main +=
       "<button type=\"button\" class=\"btn primary\" id=\"fullscreen\" "
       "onclick=\"document.getElementById('player').requestFullscreen()\">全屏播放</button>";
-  main += "<button type=\"button\" class=\"btn\" id=\"fav-toggle\" data-fav-id=\"" + id + "\" data-fav-title=\"" +
-          title + "\" data-fav-year=\"" + std::to_string(film.year) + "\" data-fav-category=\"" + catName +
-          "\">加入收藏</button>";
+  main += "<button type=\"button\" class=\"btn\" id=\"fav-toggle\" data-fav-id=\"" + id + "\" data-fav-title=\"" + title + "\" data-fav-year=\"" +
+          std::to_string(film.year) + "\" data-fav-category=\"" + catName + "\">加入收藏</button>";
   main += "<a class=\"btn\" id=\"detail-link\" href=\"" + DetailPath(film) + "\" target=\"_blank\">影片详情</a>";
   main += "<button type=\"button\" class=\"btn\" id=\"popup\" onclick=\"window.open('" + DetailPath(film) +
           "', 'zolvue_detail', 'width=560,height=480')\">弹出简介</button>";
   main += "<a class=\"btn\" id=\"download-film\" href=\"" + DownloadPath(film) + "\">下载本片</a>";
-  main += "</div>\n</section>\n<section class=\"about\"><h1>" + title + "</h1><p class=\"meta\">" +
-          std::to_string(film.year) + " · " + catName + "</p><p>" + HtmlEscape(film.description) + "</p></section>\n";
+  main += "</div>\n</section>\n<section class=\"about\"><h1>" + title + "</h1><p class=\"meta\">" + std::to_string(film.year) + " · " + catName + "</p><p>" +
+          HtmlEscape(film.description) + "</p></section>\n";
 
   std::vector<const Film*> related;
   for (const auto& other : Catalogue()) {
@@ -312,8 +296,8 @@ std::string Detail(const Film& film) {
   std::string main = "<article class=\"detail\">";
   main += Poster(film, "poster big");
   main += "<div><h1>" + HtmlEscape(film.title) + "</h1>";
-  main += "<dl><dt>年份</dt><dd>" + std::to_string(film.year) + "</dd><dt>类型</dt><dd>" +
-          HtmlEscape(CategoryName(film)) + "</dd><dt>编号</dt><dd>ZV" + std::to_string(film.id) + "</dd></dl>";
+  main += "<dl><dt>年份</dt><dd>" + std::to_string(film.year) + "</dd><dt>类型</dt><dd>" + HtmlEscape(CategoryName(film)) + "</dd><dt>编号</dt><dd>ZV" +
+          std::to_string(film.id) + "</dd></dl>";
   main += "<p>" + HtmlEscape(film.description) + "</p>";
   main += "<p><a class=\"btn primary\" href=\"" + PlayerPath(film) + "\">立即播放</a> <a class=\"btn\" href=\"";
   main += paths::kLobby;
@@ -370,8 +354,7 @@ std::string Search(std::string_view query) {
     if (found.empty()) {
       main += "<p class=\"empty\" id=\"result-count\">没有找到与“" + echoed + "”相关的影片。</p>";
     } else {
-      main += "<p class=\"count\" id=\"result-count\">找到 " + std::to_string(found.size()) + " 部与“" + echoed +
-              "”相关的影片</p>\n";
+      main += "<p class=\"count\" id=\"result-count\">找到 " + std::to_string(found.size()) + " 部与“" + echoed + "”相关的影片</p>\n";
       main += FilmGrid(found);
     }
   }
@@ -421,9 +404,7 @@ std::string VersionMarkerPage(std::string_view marker) {
   std::string out = "<html><head><title>";
   out += marker;
   out += "</title></head><body><p>左悦客户端版本服务。</p><p>";
-  out += marker == "qorvav11"
-             ? std::string("当前版本：1.1")
-             : "最新版本：1.2，请前往 <a href=\"" + std::string(paths::kNewClient) + "\">下载页面</a> 更新。";
+  out += marker == "qorvav11" ? std::string("当前版本：1.1") : "最新版本：1.2，请前往 <a href=\"" + std::string(paths::kNewClient) + "\">下载页面</a> 更新。";
   out += "</p></body></html>";
   return out;
 }
@@ -439,13 +420,9 @@ std::string VersionForeign() {
          "<button type=\"submit\">登录</button></form></body></html>\n";
 }
 
-std::string VersionError() {
-  return ServerError(500);
-}
+std::string VersionError() { return ServerError(500); }
 
-std::string VersionPlainText() {
-  return "左悦版本服务正在维护，请稍后再试。\nZolvue version service is under maintenance.\n";
-}
+std::string VersionPlainText() { return "左悦版本服务正在维护，请稍后再试。\nZolvue version service is under maintenance.\n"; }
 
 std::string VersionWithMeta() {
   std::string page = VersionMarkerPage("qorvav11");
@@ -453,28 +430,19 @@ std::string VersionWithMeta() {
   return page;
 }
 
-std::string VersionJson() {
-  return "{\"page\":\"<html><head><title>qorvav11</title></head></html>\",\"version\":\"1.1\"}\n";
-}
+std::string VersionJson() { return "{\"page\":\"<html><head><title>qorvav11</title></head></html>\",\"version\":\"1.1\"}\n"; }
 
 std::string VersionImage() {
-  static constexpr unsigned char gif[] = {'G', 'I',  'F',  '8',  '9',  'a',  1, 0, 1, 0,    0x80, 0, 0,    0, 0,
-                                          0,   0xff, 0xff, 0xff, 0x21, 0xf9, 4, 1, 0, 0,    0,    0, 0x2c, 0, 0,
-                                          0,   0,    1,    0,    1,    0,    0, 2, 2, 0x44, 1,    0, 0x3b};
+  static constexpr unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a',  1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0x21, 0xf9, 4,
+                                          1,   0,   0,   0,   0,   0x2c, 0, 0, 0, 0, 1,    0, 1, 0, 0, 2, 2,    0x44, 1,    0,    0x3b};
   return std::string(reinterpret_cast<const char*>(gif), sizeof gif);
 }
 
-std::string VersionLogHead() {
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>版本服务日志</title></head><body><!--\n";
-}
+std::string VersionLogHead() { return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>版本服务日志</title></head><body><!--\n"; }
 
-std::string VersionLogTail() {
-  return "--></body></html>\n";
-}
+std::string VersionLogTail() { return "--></body></html>\n"; }
 
-std::string_view VersionLogLine() {
-  return "2024-05-01 03:00:00 zvpcs version check answered, client 1.1 ok\n";
-}
+std::string_view VersionLogLine() { return "2024-05-01 03:00:00 zvpcs version check answered, client 1.1 ok\n"; }
 
 namespace {
 

@@ -4,14 +4,11 @@
 
 namespace zolvue::demo {
 
-void RouteTable::AddExact(std::string_view path, Handler handler) {
-  exact_.emplace(path, std::move(handler));
-}
+void RouteTable::AddExact(std::string_view path, Handler handler) { exact_.emplace(path, std::move(handler)); }
 
 void RouteTable::AddPrefix(std::string_view prefix, Handler handler) {
   // Kept longest first, so that "/zvrom/play/" wins over "/zvrom/".
-  const auto at = std::find_if(prefixes_.begin(), prefixes_.end(),
-                               [&](const auto& entry) { return entry.first.size() < prefix.size(); });
+  const auto at = std::find_if(prefixes_.begin(), prefixes_.end(), [&](const auto& entry) { return entry.first.size() < prefix.size(); });
   prefixes_.emplace(at, std::string(prefix), std::move(handler));
 }
 

@@ -50,9 +50,7 @@ Server::Server() {
   http_.set_file_extension_and_mimetype_mapping("ts", "video/mp2t");
 }
 
-Server::~Server() {
-  Stop();
-}
+Server::~Server() { Stop(); }
 
 bool Server::Start(int port) {
   std::lock_guard lifecycle(lifecycle_);

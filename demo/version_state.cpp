@@ -50,14 +50,13 @@ void HoldAnswer(const httplib::Request& req, httplib::Response& res, Server& ser
   auto page = std::make_shared<const std::string>(pages::VersionMarkerPage("qorvav11"));
   const std::size_t head = std::min(page->find("<body>"), page->size() - 1);
   const int fd = Server::ConnectionSocket(req);
-  res.set_content_provider(page->size(), kHtml,
-                           [&server, page, head, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                             if (offset == 0) {
-                               sink.write(page->data(), head);
-                             }
-                             server.WaitWhileHeld(fd);
-                             return false;  // drops the connection unfinished
-                           });
+  res.set_content_provider(page->size(), kHtml, [&server, page, head, fd](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+    if (offset == 0) {
+      sink.write(page->data(), head);
+    }
+    server.WaitWhileHeld(fd);
+    return false;  // drops the connection unfinished
+  });
 }
 
 void DropAnswer(httplib::Response& res) {
@@ -86,20 +85,19 @@ void HugeAnswer(httplib::Response& res, Server& server) {
   const std::size_t line = pages::VersionLogLine().size();
   const std::size_t bodyEnd = head->size() + (kHugeBytes - head->size() - tail->size()) / line * line;
   const std::size_t length = bodyEnd + tail->size();
-  res.set_content_provider(
-      length, kHtml, [&server, head, tail, bodyEnd, length](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        if (server.Stopping()) {
-          return false;
-        }
-        if (offset < head->size()) {
-          return sink.write(head->data() + offset, head->size() - offset);
-        }
-        if (offset < bodyEnd) {
-          const std::size_t at = (offset - head->size()) % block.size();
-          return sink.write(block.data() + at, std::min(block.size() - at, bodyEnd - offset));
-        }
-        return sink.write(tail->data() + (offset - bodyEnd), length - offset);
-      });
+  res.set_content_provider(length, kHtml, [&server, head, tail, bodyEnd, length](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+    if (server.Stopping()) {
+      return false;
+    }
+    if (offset < head->size()) {
+      return sink.write(head->data() + offset, head->size() - offset);
+    }
+    if (offset < bodyEnd) {
+      const std::size_t at = (offset - head->size()) % block.size();
+      return sink.write(block.data() + at, std::min(block.size() - at, bodyEnd - offset));
+    }
+    return sink.write(tail->data() + (offset - bodyEnd), length - offset);
+  });
 }
 
 void TrickleAnswer(const httplib::Request& req, httplib::Response& res, Server& server) {
@@ -108,16 +106,15 @@ void TrickleAnswer(const httplib::Request& req, httplib::Response& res, Server& 
   const std::size_t head = std::min(page->find("</body>"), page->size());
   const int fd = Server::ConnectionSocket(req);
   const auto deadline = std::chrono::steady_clock::now() + Server::kHangLimit;
-  res.set_chunked_content_provider(
-      kHtml, [&server, page, head, fd, deadline](std::size_t offset, httplib::DataSink& sink) {
-        if (offset == 0) {
-          return sink.write(page->data(), head);
-        }
-        if (!server.WaitATick() || std::chrono::steady_clock::now() > deadline || (fd >= 0 && Server::PeerClosed(fd))) {
-          return false;
-        }
-        return sink.write(".", 1);
-      });
+  res.set_chunked_content_provider(kHtml, [&server, page, head, fd, deadline](std::size_t offset, httplib::DataSink& sink) {
+    if (offset == 0) {
+      return sink.write(page->data(), head);
+    }
+    if (!server.WaitATick() || std::chrono::steady_clock::now() > deadline || (fd >= 0 && Server::PeerClosed(fd))) {
+      return false;
+    }
+    return sink.write(".", 1);
+  });
 }
 
 }  // namespace
@@ -151,8 +148,7 @@ const std::vector<std::string_view>& VersionStateNames() {
   return names;
 }
 
-void AnswerVersionPage(VersionState state, const std::string& awayAddress, const httplib::Request& req,
-                       httplib::Response& res, Server& server) {
+void AnswerVersionPage(VersionState state, const std::string& awayAddress, const httplib::Request& req, httplib::Response& res, Server& server) {
   // The client must see every state change at once.
   res.set_header("Cache-Control", "no-store");
   switch (state) {

@@ -45,7 +45,6 @@ const std::vector<std::string_view>& VersionStateNames();
 // Answers a request for the version page as `state` says. `awayAddress` is where the away state
 // sends the client; empty, the version page on another loopback address and the server's port.
 // The held and trickling answers end when `server` stops or the client hangs up.
-void AnswerVersionPage(VersionState state, const std::string& awayAddress, const httplib::Request& req,
-                       httplib::Response& res, Server& server);
+void AnswerVersionPage(VersionState state, const std::string& awayAddress, const httplib::Request& req, httplib::Response& res, Server& server);
 
 }  // namespace zolvue::demo

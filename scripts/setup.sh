@@ -13,7 +13,7 @@ packages=(
   sway xwayland qt6-wayland
   ffmpeg
   desktop-file-utils appstream
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

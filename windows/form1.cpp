@@ -8,12 +8,12 @@
 
 #include "core/page_table.h"
 #include "core/page_zoom.h"
+#include "core/program_name.h"
 #include "core/tip_flag.h"
 #include "platform/browser.h"
 #include "platform/desktop.h"
 #include "windows/form1_skin.h"
 #include "windows/window_placement.h"
-#include "core/program_name.h"
 
 namespace zolvue::windows {
 namespace {
@@ -29,8 +29,8 @@ struct PageLink {
 };
 
 constexpr PageLink kWordLinks[] = {
-    {"Label2", core::paths::kLobby},      {"Image5", core::paths::kLobby},      {"Label3", core::paths::kSearch},
-    {"Image7", core::paths::kSearch},     {"Label4", core::paths::kFavourites}, {"Image8", core::paths::kFavourites},
+    {"Label2", core::paths::kLobby},  {"Image5", core::paths::kLobby},      {"Label3", core::paths::kSearch},
+    {"Image7", core::paths::kSearch}, {"Label4", core::paths::kFavourites}, {"Image8", core::paths::kFavourites},
 };
 
 // The pointer over a word or a plain icon lights the picture that belongs to it.
@@ -40,7 +40,7 @@ struct Highlight {
 };
 
 constexpr Highlight kHighlights[] = {
-    {"Label2", "Image5"},  {"Label3", "Image7"},  {"Label4", "Image8"},  {"Label5", "Image9"},
+    {"Label2", "Image5"},   {"Label3", "Image7"},  {"Label4", "Image8"},  {"Label5", "Image9"},
     {"Image16", "Image17"}, {"Image14", "Image4"}, {"Image15", "Image6"},
 };
 
@@ -50,10 +50,7 @@ constexpr std::string_view kHighlightsOut[] = {"Image5", "Image6", "Image4", "Im
 }  // namespace
 
 Form1::Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages)
-    : SkinnedWindow(Taskbar::Listed, kForm1Skin, desktop, &browsers),
-      flow_(flow),
-      pages_(pages),
-      geometry_(core::DesignGeometry()) {
+    : SkinnedWindow(Taskbar::Listed, kForm1Skin, desktop, &browsers), flow_(flow), pages_(pages), geometry_(core::DesignGeometry()) {
   QPalette black = palette();
   black.setColor(QPalette::Window, Qt::black);
   setPalette(black);
@@ -94,8 +91,7 @@ void Form1::Bind() {
       {"Image14", Event::Click, &Form1::MinimizeToTray},
       {"Image15", Event::Click, &Form1::ConfirmExit},
   };
-  for (const auto& command : kCommands)
-    skin_.On(command.control, command.event, [this, action = command.action](const MouseArgs&) { (this->*action)(); });
+  for (const auto& command : kCommands) skin_.On(command.control, command.event, [this, action = command.action](const MouseArgs&) { (this->*action)(); });
 
   for (const auto& link : kWordLinks) skin_.OnClick(link.control, [this, path = link.path] { Navigate(path); });
   for (const auto& button : core::kCategoryButtons) skin_.OnClick(button.control, [this, path = button.path] { Navigate(path); });
@@ -161,14 +157,13 @@ void Form1::Load() {
       {QStringLiteral(u"还原"), [this] { flow_.MenuRestore(); }},
       {QStringLiteral(u"关闭"), [this] { flow_.QuitNow(); }},
   };
-  desktop_.AddTrayIcon(this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); }, std::move(menu));
+  desktop_.AddTrayIcon(
+      this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); }, std::move(menu));
 }
 
 platform::Browser& Form1::Page() const { return skin_.BrowserControl("WebBrowser1"); }
 
-std::optional<std::chrono::milliseconds> Form1::PendingReload() const {
-  return revival_.Pending();
-}
+std::optional<std::chrono::milliseconds> Form1::PendingReload() const { return revival_.Pending(); }
 
 void Form1::Navigate(std::string_view path) { Page().Navigate(QString::fromStdString(pages_.Address(path))); }
 
@@ -177,13 +172,9 @@ void Form1::GoBack() { Page().GoBack(); }
 void Form1::GoForward() { Page().GoForward(); }
 void Form1::Refresh() { Page().Refresh(); }
 
-void Form1::ZoomIn() {
-  Page().SetZoomFactor(core::ZoomedIn(Page().ZoomFactor()));
-}
+void Form1::ZoomIn() { Page().SetZoomFactor(core::ZoomedIn(Page().ZoomFactor())); }
 
-void Form1::ZoomOut() {
-  Page().SetZoomFactor(core::ZoomedOut(Page().ZoomFactor()));
-}
+void Form1::ZoomOut() { Page().SetZoomFactor(core::ZoomedOut(Page().ZoomFactor())); }
 
 void Form1::ResetZoom() { Page().SetZoomFactor(core::kUnzoomed); }
 

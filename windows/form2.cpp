@@ -12,11 +12,8 @@
 
 namespace zolvue::windows {
 
-Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages,
-             Options options)
-    : SkinnedWindow(Taskbar::Unlisted, kForm2Skin, desktop, &browsers),
-      flow_(flow),
-      pages_(pages) {
+Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages, Options options)
+    : SkinnedWindow(Taskbar::Unlisted, kForm2Skin, desktop, &browsers), flow_(flow), pages_(pages) {
   // The user never sees these pages and never asked them for a file; a version page that turns
   // out to be one (or redirects to one) must not land in the download folder.
   skin_.BrowserControl("WebBrowser1").RefuseDownloads();

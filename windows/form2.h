@@ -29,8 +29,7 @@ class Form2 : public SkinnedWindow {
     std::chrono::milliseconds versionTimeout{15000};
   };
 
-  Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages,
-        Options options);
+  Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages, Options options);
 
   void Load() override;
 

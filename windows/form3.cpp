@@ -22,10 +22,7 @@ const FontSpec& AddressFont() { return std::ranges::find(kForm3Skin, "Label4", &
 }  // namespace
 
 Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages, QWidget& owner)
-    : SkinnedWindow(Taskbar::Unlisted, kForm3Skin, desktop),
-      flow_(flow),
-      pages_(pages),
-      owner_(owner) {
+    : SkinnedWindow(Taskbar::Unlisted, kForm3Skin, desktop), flow_(flow), pages_(pages), owner_(owner) {
   SetOwner(&owner);
   resize(ToPixels({0, 0, kForm3DesignWidth, kForm3DesignHeight}).size());
   ShowAddress();

@@ -8,8 +8,7 @@
 
 namespace zolvue::windows {
 
-Form4::Form4(core::WindowFlow& flow, platform::Desktop& desktop)
-    : SkinnedWindow(Taskbar::Unlisted, kForm4Skin, desktop), flow_(flow) {
+Form4::Form4(core::WindowFlow& flow, platform::Desktop& desktop) : SkinnedWindow(Taskbar::Unlisted, kForm4Skin, desktop), flow_(flow) {
   resize(ToPixels({0, 0, kForm4DesignWidth, kForm4DesignHeight}).size());
 
   skin_.OnClick("Label1", [this] { flow_.DismissTip(); });

@@ -10,9 +10,7 @@
 namespace zolvue::windows {
 
 Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::PageTable& pages)
-    : SkinnedWindow(Taskbar::Unlisted, kForm5Skin, desktop),
-      flow_(flow),
-      pages_(pages) {
+    : SkinnedWindow(Taskbar::Unlisted, kForm5Skin, desktop), flow_(flow), pages_(pages) {
   resize(ToPixels({0, 0, kForm5Width, kForm5Height}).size());
 
   skin_.OnClick("Image2", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });

@@ -36,7 +36,8 @@ void Program::Start() {
   // The main window, which the version page will likely open, is made from the event loop once
   // the splash is on its way to the screen. The small windows wait until they are wanted: most
   // runs never show them, and their faces would only take memory.
-  QMetaObject::invokeMethod(splash_.get(), [this] { Main(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      splash_.get(), [this] { Main(); }, Qt::QueuedConnection);
 }
 
 void Program::BringForward() {

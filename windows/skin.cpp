@@ -4,11 +4,11 @@
 #include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QStyleHints>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -76,9 +76,7 @@ class Surface : public QWidget, public SpokenSurface {
       if (!clickable && row.kind == Kind::Image && row.spoken.empty()) continue;
       const QRect rect = PixelRect(*control);
       if (HitTest(rect.center()) != control || !InFront(rect.center())) continue;
-      const QString name = !control->text.isEmpty() ? control->text
-                           : !row.tooltip.empty()   ? Utf8(row.tooltip)
-                                                    : Utf8(row.spoken);
+      const QString name = !control->text.isEmpty() ? control->text : !row.tooltip.empty() ? Utf8(row.tooltip) : Utf8(row.spoken);
       const auto role = !clickable ? Pressable::Role::Text : row.link ? Pressable::Role::Link : Pressable::Role::Button;
       if (!name.isEmpty()) found.push_back({row.name, name, role, rect});
     }
@@ -101,9 +99,7 @@ class Surface : public QWidget, public SpokenSurface {
     skin_.Raise(control, Event::Click, args);
   }
 
-  bool HasKeyFocus(std::string_view control) const override {
-    return !orphan_ && skin_.root_->hasFocus() && skin_.focused_ == control && Owns(control);
-  }
+  bool HasKeyFocus(std::string_view control) const override { return !orphan_ && skin_.root_->hasFocus() && skin_.focused_ == control && Owns(control); }
 
   bool Owns(std::string_view control) const {
     return std::ranges::any_of(windowless_, [&](const auto* mine) { return mine->row->name == control; });
@@ -132,9 +128,8 @@ class Surface : public QWidget, public SpokenSurface {
       const QRect rect = PixelRect(control);
       if (control.row->kind == Kind::Image) {
         const QString picture = Utf8(control.row->picture);
-        painter.drawPixmap(rect.topLeft(), control.row->fit == Fit::Natural
-                                               ? assets::Picture(picture, devicePixelRatioF())
-                                               : assets::PictureScaled(picture, rect.size(), devicePixelRatioF()));
+        painter.drawPixmap(rect.topLeft(), control.row->fit == Fit::Natural ? assets::Picture(picture, devicePixelRatioF())
+                                                                            : assets::PictureScaled(picture, rect.size(), devicePixelRatioF()));
       } else {
         PaintLabel(painter, control, rect);
       }
@@ -257,8 +252,7 @@ class Surface : public QWidget, public SpokenSurface {
     bool SecondOfDoubleClick(const QMouseEvent& event, const Skin::Control* at) const {
       const QStyleHints* hints = QGuiApplication::styleHints();
       const QPointF moved = event.globalPosition() - globalPos;
-      return event.button() == button && at == target &&
-             event.timestamp() - time < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
+      return event.button() == button && at == target && event.timestamp() - time < static_cast<quint64>(hints->mouseDoubleClickInterval()) &&
              std::max(std::abs(moved.x()), std::abs(moved.y())) <= hints->mouseDoubleClickDistance();
     }
   };
@@ -496,8 +490,8 @@ bool Skin::Key(const QKeyEvent& event) {
     handler();
     return true;
   }
-  const bool press = pressed.keyboardModifiers() == Qt::NoModifier &&
-                     (pressed.key() == Qt::Key_Return || pressed.key() == Qt::Key_Enter || pressed.key() == Qt::Key_Space);
+  const bool press =
+      pressed.keyboardModifiers() == Qt::NoModifier && (pressed.key() == Qt::Key_Return || pressed.key() == Qt::Key_Enter || pressed.key() == Qt::Key_Space);
   if (!press || !focusShown_ || !root_->hasFocus()) return false;
   for (const auto& [surface, control] : Focusable()) {
     if (control != focused_) continue;

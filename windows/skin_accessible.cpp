@@ -17,8 +17,7 @@ namespace {
 // surface each time it is asked, so it never tells of a control that has gone.
 class ControlAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
  public:
-  ControlAccessible(QWidget* surface, SpokenSurface& spoken, std::string control)
-      : surface_(surface), spoken_(spoken), control_(std::move(control)) {}
+  ControlAccessible(QWidget* surface, SpokenSurface& spoken, std::string control) : surface_(surface), spoken_(spoken), control_(std::move(control)) {}
 
   bool isValid() const override { return !surface_.isNull(); }
   QObject* object() const override { return nullptr; }
@@ -74,7 +73,8 @@ class ControlAccessible : public QAccessibleInterface, public QAccessibleActionI
     if (action != pressAction() || !surface_ || !Clickable()) return;
     // The surface checks again when the press arrives: the window may have closed meanwhile.
     QMetaObject::invokeMethod(
-        surface_.data(), [surface = surface_, &spoken = spoken_, control = control_] {
+        surface_.data(),
+        [surface = surface_, &spoken = spoken_, control = control_] {
           if (surface) spoken.PressControl(control);
         },
         Qt::QueuedConnection);

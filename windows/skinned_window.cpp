@@ -1,8 +1,8 @@
 #include "windows/skinned_window.h"
 
+#include "core/program_name.h"
 #include "platform/desktop.h"
 #include "windows/window_placement.h"
-#include "core/program_name.h"
 
 namespace zolvue::windows {
 namespace {

@@ -10,7 +10,7 @@
 namespace zolvue::platform {
 class BrowserFactory;
 class Desktop;
-}
+}  // namespace zolvue::platform
 
 namespace zolvue::windows {
 

@@ -5,8 +5,7 @@
 namespace zolvue::windows {
 
 QRect ToPixels(const core::Rect& twips) {
-  return QRect(core::TwipsToPixels(twips.left), core::TwipsToPixels(twips.top), core::TwipsToPixels(twips.width),
-               core::TwipsToPixels(twips.height));
+  return QRect(core::TwipsToPixels(twips.left), core::TwipsToPixels(twips.top), core::TwipsToPixels(twips.width), core::TwipsToPixels(twips.height));
 }
 
 namespace {

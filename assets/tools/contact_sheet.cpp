@@ -42,8 +42,7 @@ QFont LabelFont(int pixelSize, bool bold = false) {
 void Heading(Sheet& s, const QString& text) {
   s.painter->setPen(QColor(20, 20, 20));
   s.painter->setFont(LabelFont(15, true));
-  s.painter->drawText(QRect(kMargin, s.y, kSheetWidth - 2 * kMargin, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                      text);
+  s.painter->drawText(QRect(kMargin, s.y, kSheetWidth - 2 * kMargin, 22), Qt::AlignLeft | Qt::AlignVCenter, text);
   s.y += 28;
 }
 
@@ -96,8 +95,7 @@ void Icons(Sheet& s) {
   s.y += 256 + kLabelHeight + kGap + 6;
 }
 
-void Text(QPainter& p, const QRect& r, const QString& text, QColor color, int px, bool bold,
-          Qt::Alignment align = Qt::AlignCenter) {
+void Text(QPainter& p, const QRect& r, const QString& text, QColor color, int px, bool bold, Qt::Alignment align = Qt::AlignCenter) {
   p.setPen(color);
   p.setFont(LabelFont(px, bold));
   p.drawText(r, align, text);
@@ -125,14 +123,12 @@ void InPlace(Sheet& s) {
     p.drawText(r, Qt::AlignCenter, nav[i]);
   }
   const char16_t* icons[] = {u"mode", u"tray-lit", u"exit"};
-  for (int i = 0; i < 3; ++i)
-    p.drawPixmap(QPoint(x0 + w - 100 + i * 30, s.y + 8), za::Picture(icons[i], k));
+  for (int i = 0; i < 3; ++i) p.drawPixmap(QPoint(x0 + w - 100 + i * 30, s.y + 8), za::Picture(icons[i], k));
   s.y += 77;
   // Browser buttons on a toolbar strip.
   p.fillRect(QRect(x0, s.y, w, 40), QColor(30, 36, 50));
   const char16_t* buttons[] = {u"back", u"forward", u"refresh"};
-  for (int i = 0; i < 3; ++i)
-    p.drawPixmap(QPoint(x0 + 8 + i * 56, s.y + 3), za::PictureScaled(buttons[i], QSize(51, 34), k));
+  for (int i = 0; i < 3; ++i) p.drawPixmap(QPoint(x0 + 8 + i * 56, s.y + 3), za::PictureScaled(buttons[i], QSize(51, 34), k));
   s.y += 40;
   // Category bar with its buttons.
   p.drawPixmap(QPoint(x0, s.y), za::PictureScaled(u"categorybar", QSize(996, 26), k));
@@ -147,14 +143,12 @@ void InPlace(Sheet& s) {
   Text(p, QRect(x0, s.y, w, 60), QStringLiteral("(网页内容)"), QColor(150, 150, 150), 12, false);
   s.y += 60;
   p.drawPixmap(QPoint(x0, s.y), za::PictureScaled(u"bottombar", QSize(1012, 35), k));
-  Text(p, QRect(x0 + 12, s.y, 400, 35), QStringLiteral("就绪"), QColor(210, 214, 224), 12, false,
-       Qt::AlignLeft | Qt::AlignVCenter);
+  Text(p, QRect(x0 + 12, s.y, 400, 35), QStringLiteral("就绪"), QColor(210, 214, 224), 12, false, Qt::AlignLeft | Qt::AlignVCenter);
   s.y += 35 + kGap;
 
   // Compact toolbar: the highlight squashed, with the small browser buttons.
   p.drawPixmap(QPoint(x0, s.y), za::PictureScaled(u"highlight", QSize(657, 27), k));
-  for (int i = 0; i < 3; ++i)
-    p.drawPixmap(QPoint(x0 + 4 + i * 30, s.y + 1), za::PictureScaled(buttons[i], QSize(27, 25), k));
+  for (int i = 0; i < 3; ++i) p.drawPixmap(QPoint(x0 + 4 + i * 30, s.y + 1), za::PictureScaled(buttons[i], QSize(27, 25), k));
   Label(p, x0, s.y + 27, 300, QStringLiteral("compact toolbar: highlight 657x27, buttons 27x25"));
   s.y += 27 + kLabelHeight + kGap;
 
@@ -164,20 +158,17 @@ void InPlace(Sheet& s) {
   p.drawPixmap(QPoint(x, top), za::Picture(u"splash", k));
   // Two rows of labels in the field, in each colour the window writes with.
   const QColor colors[] = {Qt::black, QColor(255, 0, 0), QColor(128, 0, 128), QColor(64, 64, 64), QColor(128, 0, 0)};
-  const QString words[] = {QStringLiteral("正在连接服务器…"), QStringLiteral("连接失败"), QStringLiteral("重试"),
-                           QStringLiteral("设置"), QStringLiteral("退出")};
-  const QRect cells[] = {QRect(124, 126, 88, 12), QRect(216, 126, 60, 12), QRect(124, 138, 40, 12),
-                         QRect(168, 138, 40, 12), QRect(212, 138, 40, 12)};
-  for (int i = 0; i < 5; ++i)
-    Text(p, cells[i].translated(x, top), words[i], colors[i], 11, i > 1, Qt::AlignLeft | Qt::AlignVCenter);
+  const QString words[] = {QStringLiteral("正在连接服务器…"), QStringLiteral("连接失败"), QStringLiteral("重试"), QStringLiteral("设置"),
+                           QStringLiteral("退出")};
+  const QRect cells[] = {QRect(124, 126, 88, 12), QRect(216, 126, 60, 12), QRect(124, 138, 40, 12), QRect(168, 138, 40, 12), QRect(212, 138, 40, 12)};
+  for (int i = 0; i < 5; ++i) Text(p, cells[i].translated(x, top), words[i], colors[i], 11, i > 1, Qt::AlignLeft | Qt::AlignVCenter);
   Label(p, x, top + 160, 400, QStringLiteral("splash with sample labels"));
   x += 400 + kGap;
 
   // About with its texts.
   p.drawPixmap(QPoint(x, top), za::Picture(u"about", k));
   Text(p, QRect(x + 145, top + 8, 90, 21), QStringLiteral("关于 Zolvue"), Qt::white, 15, true);
-  Text(p, QRect(x + 24, top + 56, 351, 16), QStringLiteral("本软件仅供学习交流，影片版权归原作者所有，请支持正版。"),
-       Qt::white, 11, false);
+  Text(p, QRect(x + 24, top + 56, 351, 16), QStringLiteral("本软件仅供学习交流，影片版权归原作者所有，请支持正版。"), Qt::white, 11, false);
   Text(p, QRect(x + 152, top + 80, 104, 16), QStringLiteral("版本 1.1.0"), Qt::white, 11, false);
   Text(p, QRect(x + 120, top + 104, 160, 14), QStringLiteral("www.zolvue.com"), Qt::white, 11, false);
   Text(p, QRect(x + 184, top + 136, 30, 14), QStringLiteral("确定"), Qt::white, 11, true);
@@ -204,8 +195,7 @@ void InPlace(Sheet& s) {
   // Browser buttons at their sizes.
   int bx = x0 + 467 + 40 + kGap;
   for (const QSize size : {QSize(70, 44), QSize(51, 34), QSize(27, 25)}) {
-    for (int i = 0; i < 3; ++i)
-      p.drawPixmap(QPoint(bx + i * (size.width() + 6), s.y), za::PictureScaled(buttons[i], size, k));
+    for (int i = 0; i < 3; ++i) p.drawPixmap(QPoint(bx + i * (size.width() + 6), s.y), za::PictureScaled(buttons[i], size, k));
     Label(p, bx, s.y + size.height(), 200, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
     bx += 3 * (size.width() + 6) + kGap;
   }
@@ -216,8 +206,7 @@ void Checkers(QPainter& p, const QRect& r) {
   const int cell = 10;
   p.fillRect(r, QColor(150, 150, 150));
   for (int y = r.top(); y < r.bottom(); y += cell)
-    for (int x = r.left() + ((y / cell) % 2) * cell; x < r.right(); x += 2 * cell)
-      p.fillRect(QRect(x, y, cell, cell), QColor(168, 168, 168));
+    for (int x = r.left() + ((y / cell) % 2) * cell; x < r.right(); x += 2 * cell) p.fillRect(QRect(x, y, cell, cell), QColor(168, 168, 168));
 }
 
 int Draw(QPainter* painter, qreal scale) {

@@ -35,10 +35,8 @@ int main(int argc, char* argv[]) {
     }
     const QString dir = QStringLiteral("%1x%1/apps").arg(side);
     const QImage image = za::PictureScaled(u"icon", QSize(side, side)).toImage();
-    if (image.size() != QSize(side, side) || !out.mkpath(dir) ||
-        !image.save(out.filePath(dir + QStringLiteral("/zolvue.png")), "PNG")) {
-      std::fprintf(stderr, "zolvue-render-icons: cannot write the %dx%d icon under %s\n", side, side,
-                   qPrintable(out.path()));
+    if (image.size() != QSize(side, side) || !out.mkpath(dir) || !image.save(out.filePath(dir + QStringLiteral("/zolvue.png")), "PNG")) {
+      std::fprintf(stderr, "zolvue-render-icons: cannot write the %dx%d icon under %s\n", side, side, qPrintable(out.path()));
       return 1;
     }
   }

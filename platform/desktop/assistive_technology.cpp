@@ -16,8 +16,8 @@ constexpr int kBusTimeoutMs = 250;
 bool BusSaysActive() {
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return false;
-  auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
+  auto ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                            QStringLiteral("GetAll"));
   ask << QStringLiteral("org.a11y.Status");
   ask.setAutoStartService(false);  // asking must not start the accessibility bus where nobody uses it
   const QDBusMessage reply = bus.call(ask, QDBus::Block, kBusTimeoutMs);
@@ -28,8 +28,6 @@ bool BusSaysActive() {
 
 }  // namespace
 
-bool AssistiveTechnologyActive() {
-  return QAccessible::isActive() || qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != 0 || BusSaysActive();
-}
+bool AssistiveTechnologyActive() { return QAccessible::isActive() || qEnvironmentVariableIntValue("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") != 0 || BusSaysActive(); }
 
 }  // namespace zolvue::platform

@@ -44,8 +44,7 @@ bool SendDesktopNotification(const QString& title, const QString& text) {
   const QString desktopEntry = QString::fromLatin1(core::kDesktopEntry);
   const QVariantMap hints{{QStringLiteral("desktop-entry"), desktopEntry}, {QStringLiteral("image-data"), QVariant::fromValue(IconPicture())}};
   // The icon is the installed theme icon's name, as the menu entry names it.
-  notify << QString::fromLatin1(core::kProgramName) << kNewNotification << desktopEntry << title << text << QStringList() << hints
-         << kServerDecidesTimeout;
+  notify << QString::fromLatin1(core::kProgramName) << kNewNotification << desktopEntry << title << text << QStringList() << hints << kServerDecidesTimeout;
   return bus.send(notify);
 }
 
@@ -62,8 +61,8 @@ bool StatusNotifierHostRegistered() {
   const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
   if (!bus.isConnected() || !bus.interface()->isServiceRegistered(watcher)) return false;
   // A plain property read: an interface object would first ask the watcher to describe itself.
-  QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
-                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                    QStringLiteral("Get"));
   get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
   const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);
   return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&

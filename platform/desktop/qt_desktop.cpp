@@ -26,14 +26,14 @@
 
 #include "assets/pictures.h"
 #include "core/geometry.h"
+#include "core/program_name.h"
+#include "core/window_flow.h"
 #include "platform/desktop/desktop_bus.h"
 #include "platform/desktop/status_notifier_host.h"
 #include "platform/desktop/status_notifier_item.h"
 #include "platform/desktop/taskbar.h"
-#include "platform/web_address.h"
 #include "platform/desktop/window_move.h"
-#include "core/program_name.h"
-#include "core/window_flow.h"
+#include "platform/web_address.h"
 
 namespace zolvue::platform {
 namespace {
@@ -107,19 +107,17 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
   tray_->setToolTip(kTrayTooltip);
   // The main form reads tray events as mouse moves whose x coordinate, in twips, carries the
   // mouse message.
-  QObject::connect(tray_.data(), &QSystemTrayIcon::activated, tray_.data(),
-                   [onEvent = std::move(onEvent)](QSystemTrayIcon::ActivationReason reason) {
-                     const int message = TrayMouseMessage(reason);
-                     if (message == 0 || !onEvent) return;
-                     onEvent(static_cast<float>(message) * core::kTwipsPerPixel);
-                   });
+  QObject::connect(tray_.data(), &QSystemTrayIcon::activated, tray_.data(), [onEvent = std::move(onEvent)](QSystemTrayIcon::ActivationReason reason) {
+    const int message = TrayMouseMessage(reason);
+    if (message == 0 || !onEvent) return;
+    onEvent(static_cast<float>(message) * core::kTwipsPerPixel);
+  });
   // The form shows its own menu on the right-button message. A StatusNotifierItem host may show
   // only the item's own menu, so there the entries are exported as well; an XEmbed tray icon
   // would pop a context menu up over the form's, so there is none.
   if (hostNow && !menu.empty()) {
     trayMenu_ = std::make_unique<QMenu>();
-    for (TrayMenuEntry& entry : menu)
-      QObject::connect(trayMenu_->addAction(entry.text), &QAction::triggered, tray_.data(), std::move(entry.action));
+    for (TrayMenuEntry& entry : menu) QObject::connect(trayMenu_->addAction(entry.text), &QAction::triggered, tray_.data(), std::move(entry.action));
     tray_->setContextMenu(trayMenu_.get());
   }
   // One icon only: where a panel that comes later offers both, its host takes the item and the
@@ -202,9 +200,7 @@ void QtDesktop::ShowNote(QWidget* parent, const QString& caption, const QString&
 bool QtDesktop::AskYesNo(QWidget* parent, const QString& text) {
   constexpr int kNo = 1;
   const int chosen = RunBox(parent, QString::fromLatin1(core::kProgramName), text,
-                            {{QStringLiteral(u"是(&Y)"), QMessageBox::YesRole},
-                             {QStringLiteral(u"否(&N)"), QMessageBox::NoRole}},
-                            kNo);
+                            {{QStringLiteral(u"是(&Y)"), QMessageBox::YesRole}, {QStringLiteral(u"否(&N)"), QMessageBox::NoRole}}, kNo);
   return chosen != kNo;
 }
 
@@ -212,8 +208,7 @@ core::ScreenSize QtDesktop::ScreenSizeTwips() const {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return {};
   const QRect geometry = screen->geometry();
-  return {static_cast<float>(geometry.width()) * core::kTwipsPerPixel,
-          static_cast<float>(geometry.height()) * core::kTwipsPerPixel};
+  return {static_cast<float>(geometry.width()) * core::kTwipsPerPixel, static_cast<float>(geometry.height()) * core::kTwipsPerPixel};
 }
 
 core::Rect QtDesktop::UsableAreaTwips(const QWidget* window) const {
@@ -232,13 +227,9 @@ core::Rect QtDesktop::UsableAreaTwips(const QWidget* window) const {
           static_cast<float>(usable.height()) * k};
 }
 
-std::filesystem::path QtDesktop::ApplicationDirectory() const {
-  return PathFromQString(QCoreApplication::applicationDirPath());
-}
+std::filesystem::path QtDesktop::ApplicationDirectory() const { return PathFromQString(QCoreApplication::applicationDirPath()); }
 
-std::filesystem::path QtDesktop::UserDataDirectory() const {
-  return PathFromQString(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-}
+std::filesystem::path QtDesktop::UserDataDirectory() const { return PathFromQString(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)); }
 
 void QtDesktop::QuitNow() {
   quitting_ = true;

@@ -31,8 +31,7 @@ QString LockFolder() {
 
 // One name per scope that needs no quoting anywhere.
 QString BaseName(const QString& scope) {
-  return QStringLiteral("zolvue-") +
-         QString::fromLatin1(QCryptographicHash::hash(scope.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+  return QStringLiteral("zolvue-") + QString::fromLatin1(QCryptographicHash::hash(scope.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
 }
 
 QString ServerNameIn(const QString& folder, const QString& base) {

@@ -11,8 +11,8 @@
 
 #include <utility>
 
-#include "core/program_name.h"
 #include "core/geometry.h"
+#include "core/program_name.h"
 #include "core/window_flow.h"
 #include "platform/desktop/status_notifier_host.h"
 #include "platform/desktop/status_notifier_menu.h"
@@ -150,13 +150,17 @@ void StatusNotifierItem::ContextMenu() {
 void StatusNotifierItem::Choose(int entry) {
   if (entry <= 0 || static_cast<std::size_t>(entry) > menu_.size()) return;
   // The entry's action can end the program; it runs once the bus call has been answered.
-  QMetaObject::invokeMethod(this, [action = menu_[static_cast<std::size_t>(entry) - 1].action] { if (action) action(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [action = menu_[static_cast<std::size_t>(entry) - 1].action] {
+        if (action) action();
+      },
+      Qt::QueuedConnection);
 }
 
 void StatusNotifierItem::Register() {
-  QDBusMessage registration = QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
-                                                             QStringLiteral("RegisterStatusNotifierItem"));
+  QDBusMessage registration =
+      QDBusMessage::createMethodCall(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService, QStringLiteral("RegisterStatusNotifierItem"));
   registration << name_;
   auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(registration), this);
   connect(call, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answered) {

@@ -35,8 +35,8 @@ void KeepOffTaskbar(QWidget& window, const QWidget* owner) {
   // A mapped window's state belongs to the window manager; Qt keeps these when it maps the window.
   if (!connection) return;
   const xcb_atom_t states[] = {x11::Atom(connection, "_NET_WM_STATE_SKIP_TASKBAR"), x11::Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
-  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
-                      x11::Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()), x11::Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                      2, states);
   xcb_flush(connection);
 #endif
 }

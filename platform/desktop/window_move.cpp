@@ -17,9 +17,12 @@ namespace {
 // X numbers buttons from 1: left, middle, right.
 uint32_t XButton(Qt::MouseButton button) {
   switch (button) {
-    case Qt::MiddleButton: return 2;
-    case Qt::RightButton: return 3;
-    default: return 1;
+    case Qt::MiddleButton:
+      return 2;
+    case Qt::RightButton:
+      return 3;
+    default:
+      return 1;
   }
 }
 
@@ -65,8 +68,7 @@ bool StartSystemMove(QWidget& window, QPoint grabbedAt, Qt::MouseButton button) 
     message.data.data32[4] = 1;  // a normal application asks
     // The window manager can take the pointer only once our press's grab is let go.
     xcb_ungrab_pointer(connection, XCB_CURRENT_TIME);
-    xcb_send_event(connection, 0, x11::Root(connection),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(connection, 0, x11::Root(connection), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
     return true;

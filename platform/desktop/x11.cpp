@@ -34,13 +34,12 @@ xcb_window_t Root(xcb_connection_t* connection) {
 bool WindowManagerSupports(xcb_connection_t* connection, xcb_atom_t wanted) {
   const xcb_window_t root = Root(connection);
   // A window manager that has gone leaves its list behind; its check window goes with it.
-  const auto checkCookie = xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTING_WM_CHECK"),
-                                            XCB_ATOM_WINDOW, 0, 1);
+  const auto checkCookie = xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1);
   const Owned<xcb_get_property_reply_t> check(xcb_get_property_reply(connection, checkCookie, nullptr), &std::free);
   if (!check || xcb_get_property_value_length(check.get()) < 4) return false;
   const xcb_window_t checkWindow = *static_cast<const xcb_window_t*>(xcb_get_property_value(check.get()));
-  const Owned<xcb_get_window_attributes_reply_t> alive(
-      xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, checkWindow), nullptr), &std::free);
+  const Owned<xcb_get_window_attributes_reply_t> alive(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, checkWindow), nullptr),
+                                                       &std::free);
   if (!alive) return false;
 
   const auto cookie = xcb_get_property(connection, 0, root, Atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, 4096);

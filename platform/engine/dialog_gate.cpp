@@ -16,8 +16,7 @@ QString LeaveQuestion() {
 
 }  // namespace
 
-DialogGate::DialogGate(QWebEnginePage& page, std::function<bool()> endsPageInstead)
-    : page_(page), endsPageInstead_(std::move(endsPageInstead)) {}
+DialogGate::DialogGate(QWebEnginePage& page, std::function<bool()> endsPageInstead) : page_(page), endsPageInstead_(std::move(endsPageInstead)) {}
 
 // Puts the page's question to the user, unless the page has asked too often lately or there is
 // no window of it on screen to ask from; then it goes unanswered at once.
@@ -46,9 +45,7 @@ void DialogGate::Dismiss() {
   if (dialog_) dialog_->Dismiss();
 }
 
-void DialogGate::Alert(const QUrl& securityOrigin, const QString& msg) {
-  Run({PageDialog::Kind::Alert, securityOrigin.host(), msg, {}, false});
-}
+void DialogGate::Alert(const QUrl& securityOrigin, const QString& msg) { Run({PageDialog::Kind::Alert, securityOrigin.host(), msg, {}, false}); }
 
 bool DialogGate::Confirm(const QUrl& securityOrigin, const QString& msg) {
   if (msg == LeaveQuestion()) {

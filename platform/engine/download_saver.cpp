@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStorageInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -41,30 +41,38 @@ const QString kStopped = QStringLiteral(u"下载已停止");
 QString Reason(const QWebEngineDownloadRequest& download) {
   using Request = QWebEngineDownloadRequest;
   switch (download.interruptReason()) {
-    case Request::FileNoSpace: return QStringLiteral(u"磁盘空间不足");
-    case Request::FileNameTooLong: return QStringLiteral(u"文件名太长");
-    case Request::FileTooLarge: return QStringLiteral(u"文件太大");
+    case Request::FileNoSpace:
+      return QStringLiteral(u"磁盘空间不足");
+    case Request::FileNameTooLong:
+      return QStringLiteral(u"文件名太长");
+    case Request::FileTooLarge:
+      return QStringLiteral(u"文件太大");
     case Request::FileFailed:
     case Request::FileAccessDenied:
     case Request::FileTransientError:
     case Request::FileTooShort:
-    case Request::FileHashMismatch: return QStringLiteral(u"无法写入下载文件夹");
+    case Request::FileHashMismatch:
+      return QStringLiteral(u"无法写入下载文件夹");
     case Request::FileVirusInfected:
     case Request::FileBlocked:
-    case Request::FileSecurityCheckFailed: return QStringLiteral(u"文件被系统拦截");
+    case Request::FileSecurityCheckFailed:
+      return QStringLiteral(u"文件被系统拦截");
     case Request::NetworkFailed:
     case Request::NetworkTimeout:
     case Request::NetworkDisconnected:
     case Request::NetworkServerDown:
-    case Request::NetworkInvalidRequest: return QStringLiteral(u"网络连接中断");
+    case Request::NetworkInvalidRequest:
+      return QStringLiteral(u"网络连接中断");
     case Request::ServerFailed:
     case Request::ServerBadContent:
     case Request::ServerUnauthorized:
     case Request::ServerCertProblem:
     case Request::ServerForbidden:
-    case Request::ServerUnreachable: return QStringLiteral(u"服务器没有提供这个文件");
+    case Request::ServerUnreachable:
+      return QStringLiteral(u"服务器没有提供这个文件");
     case Request::UserCanceled:
-    case Request::NoReason: break;
+    case Request::NoReason:
+      break;
   }
   return QStringLiteral(u"下载已取消");
 }
@@ -175,8 +183,7 @@ QString DefaultDownloadFolder() {
   return downloads.isEmpty() ? QDir::homePath() : downloads;
 }
 
-DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QString folder)
-    : DownloadSaver(profile, desktop, std::move(folder), Limits{}) {}
+DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QString folder) : DownloadSaver(profile, desktop, std::move(folder), Limits{}) {}
 
 DownloadSaver::DownloadSaver(QWebEngineProfile& profile, Desktop& desktop, QString folder, Limits limits)
     : desktop_(desktop), folder_(std::move(folder)), limits_(std::move(limits)) {
@@ -203,7 +210,8 @@ bool DownloadSaver::Taken(const QString& name) const {
 }
 
 QString DownloadSaver::FreeName(const QString& wanted) const {
-  return QString::fromStdString(core::FreeFileName(wanted.toStdString(), [this](const std::string& candidate) { return Taken(QString::fromStdString(candidate)); }));
+  return QString::fromStdString(
+      core::FreeFileName(wanted.toStdString(), [this](const std::string& candidate) { return Taken(QString::fromStdString(candidate)); }));
 }
 
 DownloadSaver::Running* DownloadSaver::Find(const QWebEngineDownloadRequest* download) {

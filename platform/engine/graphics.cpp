@@ -42,8 +42,8 @@ Drawing Decide() {
 
 bool IsSoftwareRenderer(const QString& renderer) {
   // Mesa's rasterisers, Google's, Microsoft's and Apple's, as each names itself.
-  static const std::array kSoftware = {"llvmpipe", "softpipe", "software rasterizer", "swrast", "swiftshader",
-                                       "gdi generic", "microsoft basic render driver", "apple software renderer"};
+  static const std::array kSoftware = {"llvmpipe",    "softpipe",    "software rasterizer",           "swrast",
+                                       "swiftshader", "gdi generic", "microsoft basic render driver", "apple software renderer"};
   for (const char* name : kSoftware) {
     if (renderer.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
   }

@@ -6,9 +6,9 @@ namespace zolvue::platform {
 
 // How the engine's views are drawn.
 enum class Drawing {
-  Gpu,          // through OpenGL, the engine's own choice
-  Software,     // by the CPU into images, for machines whose only OpenGL is a software rasteriser
-  UserChosen,   // the user set Qt's own graphics variables; they are left as they are
+  Gpu,         // through OpenGL, the engine's own choice
+  Software,    // by the CPU into images, for machines whose only OpenGL is a software rasteriser
+  UserChosen,  // the user set Qt's own graphics variables; they are left as they are
 };
 
 // True when an OpenGL renderer name belongs to a software rasteriser rather than a GPU.

@@ -31,8 +31,7 @@ struct HangWatch::Pulse {
   std::deque<Probe> out;
 };
 
-HangWatch::HangWatch(QWebEnginePage& page, std::function<bool()> inDialog)
-    : page_(page), inDialog_(std::move(inDialog)), pulse_(std::make_shared<Pulse>()) {
+HangWatch::HangWatch(QWebEnginePage& page, std::function<bool()> inDialog) : page_(page), inDialog_(std::move(inDialog)), pulse_(std::make_shared<Pulse>()) {
   pace_.setSingleShot(true);
   judge_.setSingleShot(true);
   connect(&pace_, &QTimer::timeout, this, [this] {

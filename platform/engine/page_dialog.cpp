@@ -42,8 +42,7 @@ PageDialog::PageDialog(QWidget* parent, const Question& question) : QDialog(pare
   // A page's message may be any length: long ones are cut rather than making a window taller
   // than the screen.
   constexpr int kLongestMessage = 1000;
-  const QString message = question.kind == Kind::Leave ? QStringLiteral(u"系统可能不会保存您所做的更改。")
-                                                        : question.message.left(kLongestMessage);
+  const QString message = question.kind == Kind::Leave ? QStringLiteral(u"系统可能不会保存您所做的更改。") : question.message.left(kLongestMessage);
   if (!message.isEmpty()) layout->addWidget(Text(message, this));
   if (question.kind == Kind::Prompt) {
     answer_ = new QLineEdit(question.defaultText, this);

@@ -5,9 +5,9 @@
 #include <QWebEngineView>
 
 #include "assets/pictures.h"
+#include "core/program_name.h"
 #include "platform/engine/page_view.h"
 #include "platform/engine/web_page.h"
-#include "core/program_name.h"
 
 namespace zolvue::platform {
 

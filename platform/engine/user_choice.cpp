@@ -61,7 +61,8 @@ void UserChoice::EndIfItHoldsUpTheUsersChoice() {
 
 void UserChoice::RendererEnded() {
   endedForUser_ = std::exchange(rendererEnded_, false) && due_;
-  QMetaObject::invokeMethod(this, [this] { RunPending(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this] { RunPending(); }, Qt::QueuedConnection);
 }
 
 // Ends the process that draws the page, which a page in a script that never ends, or that keeps

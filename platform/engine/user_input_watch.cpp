@@ -11,8 +11,8 @@ namespace zolvue::platform {
 namespace {
 
 bool IsModifier(int key) {
-  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
-         key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_unknown;
+  return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt || key == Qt::Key_AltGr || key == Qt::Key_CapsLock ||
+         key == Qt::Key_NumLock || key == Qt::Key_unknown;
 }
 
 }  // namespace

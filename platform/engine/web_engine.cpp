@@ -6,9 +6,9 @@
 
 #include "platform/engine/popup_place.h"
 #include "platform/engine/popup_window.h"
-#include "platform/web_address.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
+#include "platform/web_address.h"
 
 namespace zolvue::platform {
 

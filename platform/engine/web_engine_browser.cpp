@@ -59,8 +59,8 @@ void WebEngineBrowser::ShowNotAnswering(bool show) {
     if (!show) return;
     notAnsweringNote_ = new QLabel(QStringLiteral(u"网页没有响应：按 F5 重新载入，或选择其他页面。"), view_);
     notAnsweringNote_->setObjectName(QStringLiteral("notAnswering"));
-    notAnsweringNote_->setStyleSheet(QStringLiteral(
-        "QLabel { background: rgba(20, 20, 20, 230); color: white; padding: 8px 16px; border-radius: 4px; font-size: 14px; }"));
+    notAnsweringNote_->setStyleSheet(
+        QStringLiteral("QLabel { background: rgba(20, 20, 20, 230); color: white; padding: 8px 16px; border-radius: 4px; font-size: 14px; }"));
     // Clicks go on to the page under it: a click is one way out.
     notAnsweringNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }

@@ -16,7 +16,6 @@
 #include "platform/engine/user_choice.h"
 #include "platform/engine/user_input_watch.h"
 
-
 namespace zolvue::platform {
 
 class Profile;

@@ -16,7 +16,6 @@ namespace {
 
 constexpr auto kChannelObject = "zolvueMedia";
 
-
 QString ReadResource(const QString& name) {
   QFile file(name);
   return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -29,8 +28,8 @@ class PageBridge : public QObject {
  public:
   PageBridge(MediaSession& session, QWebEnginePage& page) : QObject(&page), session_(session), page_(page) {}
 
-  Q_INVOKABLE void Report(const QString& document, const QString& event, bool playing, double position, double duration,
-                          const QString& title, const QString& artist, const QString& artUrl) {
+  Q_INVOKABLE void Report(const QString& document, const QString& event, bool playing, double position, double duration, const QString& title,
+                          const QString& artist, const QString& artUrl) {
     session_.Report(&page_, document, event, playing, position, duration, title, artist, artUrl);
   }
 
@@ -67,8 +66,8 @@ void MediaSession::Watch(QWebEnginePage& page) {
   connect(&page, &QObject::destroyed, this, [this, &page] { Forget(&page); });
 }
 
-void MediaSession::Report(QWebEnginePage* page, const QString& document, const QString& event, bool playing, double position,
-                          double duration, const QString& title, const QString& artist, const QString& artUrl) {
+void MediaSession::Report(QWebEnginePage* page, const QString& document, const QString& event, bool playing, double position, double duration,
+                          const QString& title, const QString& artist, const QString& artUrl) {
   const bool ours = page == page_ && document == document_;
   if (event == QLatin1String("emptied")) {
     if (ours) Forget(page);

@@ -48,8 +48,8 @@ class MediaSession : public QObject {
   void SetPosition(qint64 positionUs);
 
   // What a page's script reports about the film it shows, `document` naming the page's document.
-  void Report(QWebEnginePage* page, const QString& document, const QString& event, bool playing, double position, double duration,
-              const QString& title, const QString& artist, const QString& artUrl);
+  void Report(QWebEnginePage* page, const QString& document, const QString& event, bool playing, double position, double duration, const QString& title,
+              const QString& artist, const QString& artUrl);
 
  signals:
   // Active() or anything about the film changed.

@@ -80,8 +80,7 @@ class PlayerAdaptor : public QDBusAbstractAdaptor {
   void Seek(qlonglong offsetUs) { player_.Session().Seek(offsetUs); }
   void SetPosition(const QDBusObjectPath& track, qlonglong positionUs) {
     // A position for a film no longer shown is dropped, as the desktop expects.
-    if (track.path() == player_.Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path())
-      player_.Session().SetPosition(positionUs);
+    if (track.path() == player_.Metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path()) player_.Session().SetPosition(positionUs);
   }
   void Next() {}
   void Previous() {}

@@ -3,8 +3,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/sessions/x_session.h"
 #include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
-#include "tests/support/sessions/x_session.h"
 
 namespace zolvue {
 namespace {
@@ -86,8 +86,8 @@ Run RunToEnd(const QStringList& arguments) {
 }
 
 TEST(CommandLine, ABadSiteRootIsRefusedBeforeAnythingStarts) {
-  for (const char* root : {"ftp://www.zolvue.com", "http://host/path", "http://host?x=1", "www.zolvue.com", "http://", "http://a b",
-                           "http://host:99999", "file:///etc/passwd"}) {
+  for (const char* root :
+       {"ftp://www.zolvue.com", "http://host/path", "http://host?x=1", "www.zolvue.com", "http://", "http://a b", "http://host:99999", "file:///etc/passwd"}) {
     const auto run = RunToEnd({QStringLiteral("--site-root"), QString::fromUtf8(root)});
     EXPECT_EQ(run.exitCode, 2) << root;
     EXPECT_TRUE(run.errors.contains(QStringLiteral("invalid site root"))) << root << ": " << run.errors.toStdString();
@@ -137,8 +137,7 @@ TEST(Program, StartsAgainstTheServiceAndEndsCleanlyWhenTheSessionAsks) {
 
 // The program started as a user would, but in its own home and without a screen: these tests
 // look at processes, files and what reaches the service, not at windows.
-std::optional<ChildProcess> StartProgram(const PrivateHome& home, const DemoServer& server, std::vector<std::string> prefix = {},
-                                         std::string outputFile = {}) {
+std::optional<ChildProcess> StartProgram(const PrivateHome& home, const DemoServer& server, std::vector<std::string> prefix = {}, std::string outputFile = {}) {
   auto argv = std::move(prefix);
   argv.insert(argv.end(), {home.Executable().toStdString(), "--site-root", server.Root().toStdString()});
   auto env = home.Environment();

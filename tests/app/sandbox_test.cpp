@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tools/unprivileged.h"
+#include "tests/support/sessions/x_session.h"
 #include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/processes.h"
+#include "tests/support/tools/unprivileged.h"
 #include "tests/support/tools/wait.h"
-#include "tests/support/sessions/x_session.h"
 
 namespace zolvue {
 namespace {
@@ -102,15 +102,16 @@ TEST(Sandbox, ThePagesOfTheProgramRunInTheEnginesSandbox) {
   argv.insert(argv.end(), {"env", "-u", "QTWEBENGINE_DISABLE_SANDBOX", "-u", "QTWEBENGINE_CHROMIUM_FLAGS", (home / "app/zolvue").string(), "--site-root",
                            server.Root().toStdString()});
   const std::string h = (home / "home").string();
-  auto program = ChildProcess::Start({.argv = argv,
-                                      .environment = {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config", "XDG_DATA_HOME=" + h + "/.local/share",
-                                                      "XDG_CACHE_HOME=" + h + "/.cache", "XDG_RUNTIME_DIR=" + (home / "runtime").string(),
-                                                      "QT_QPA_PLATFORM=offscreen"},
-                                      .outputFile = (home / "program.log").string()});
+  auto program =
+      ChildProcess::Start({.argv = argv,
+                           .environment = {"HOME=" + h, "XDG_CONFIG_HOME=" + h + "/.config", "XDG_DATA_HOME=" + h + "/.local/share",
+                                           "XDG_CACHE_HOME=" + h + "/.cache", "XDG_RUNTIME_DIR=" + (home / "runtime").string(), "QT_QPA_PLATFORM=offscreen"},
+                           .outputFile = (home / "program.log").string()});
   ASSERT_TRUE(program);
   // Up with every page it shows: the splash's two and the main window's lobby.
   ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvtj.html") == 1; }, kStartMs))
-      << "the program did not come up:\n" << ReadFile(home / "program.log");
+      << "the program did not come up:\n"
+      << ReadFile(home / "program.log");
 
   const auto self = ReadProcess(program->Pid());
   ASSERT_TRUE(self);

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/tools/demo_server.h"
-#include "tests/support/tools/own_service.h"
 #include "tests/support/sessions/session_bus.h"
 #include "tests/support/sessions/sway_session.h"
-#include "tests/support/tools/wait.h"
-#include "tests/support/tools/unprivileged.h"
 #include "tests/support/sessions/x_session.h"
+#include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/own_service.h"
+#include "tests/support/tools/unprivileged.h"
+#include "tests/support/tools/wait.h"
 
 namespace zolvue {
 namespace {
@@ -50,8 +50,7 @@ constexpr int kScreenHeight = 1024;
 class WaylandSession : public testing::Test {
  protected:
   void SetUp() override {
-    if (!ToolsInstalled({"sway", "swaymsg", "Xwayland", "xprop", "xdotool"}))
-      GTEST_SKIP() << "needs sway, Xwayland, xprop and xdotool";
+    if (!ToolsInstalled({"sway", "swaymsg", "Xwayland", "xprop", "xdotool"})) GTEST_SKIP() << "needs sway, Xwayland, xprop and xdotool";
     auto session = SwaySession::Start({.width = kScreenWidth, .height = kScreenHeight});
     ASSERT_TRUE(session) << "sway did not start";
     sway_.emplace(std::move(*session));
@@ -72,9 +71,7 @@ class WaylandSession : public testing::Test {
 
   // Starts the program as a Wayland session starts it; `withX` leaves DISPLAY to it, and a
   // `platform` is the user's own QT_QPA_PLATFORM.
-  void StartProgram(const DemoServer& server, bool withX, const std::string& platform = {}) {
-    StartProgram(server.Root().toStdString(), withX, platform);
-  }
+  void StartProgram(const DemoServer& server, bool withX, const std::string& platform = {}) { StartProgram(server.Root().toStdString(), withX, platform); }
   void StartProgram(const std::string& siteRoot, bool withX, const std::string& platform = {}) {
     const std::string home = (sway_->Folder() / "home").string();
     std::vector<std::string> argv = sway_->As({"env", "-u", "QT_QPA_PLATFORM", "-u", "DISPLAY", "-u", "QT_SCALE_FACTOR"});
@@ -83,9 +80,8 @@ class WaylandSession : public testing::Test {
     if (!busAddress_.empty()) argv.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
     argv.insert(argv.end(), {(sway_->Folder() / "app/zolvue").string(), "--site-root", siteRoot});
     auto program = ChildProcess::Start({.argv = argv,
-                                        .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
-                                                        "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache",
-                                                        "XDG_RUNTIME_DIR=" + sway_->RuntimeDirectory(),
+                                        .environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+                                                        "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + sway_->RuntimeDirectory(),
                                                         "WAYLAND_DISPLAY=" + sway_->WaylandDisplay(), "XDG_SESSION_TYPE=wayland"},
                                         .outputFile = (sway_->Folder() / "program.log").string()});
     ASSERT_TRUE(program);
@@ -138,8 +134,8 @@ class WaylandSession : public testing::Test {
   std::string Describe() const {
     std::string all;
     for (const Request& r : XRequests())
-      all += r.id + ": " + std::to_string(r.size.width()) + " x " + std::to_string(r.size.height()) + " at " + std::to_string(r.place.x()) +
-             ", " + std::to_string(r.place.y()) + "\n";
+      all += r.id + ": " + std::to_string(r.size.width()) + " x " + std::to_string(r.size.height()) + " at " + std::to_string(r.place.x()) + ", " +
+             std::to_string(r.place.y()) + "\n";
     return all;
   }
 
@@ -148,8 +144,8 @@ class WaylandSession : public testing::Test {
   bool ClickUntil(QPoint at, const std::function<bool()>& done) const {
     return WaitUntil(
         [&] {
-          RunTool(sway_->As({"env", "DISPLAY=" + sway_->Display(), "xdotool", "mousemove", std::to_string(at.x() + 1), std::to_string(at.y()),
-                             "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
+          RunTool(sway_->As({"env", "DISPLAY=" + sway_->Display(), "xdotool", "mousemove", std::to_string(at.x() + 1), std::to_string(at.y()), "mousemove",
+                             std::to_string(at.x()), std::to_string(at.y()), "click", "1"}));
           return WaitUntil(done, 3000);
         },
         20000);
@@ -164,15 +160,14 @@ class WaylandSession : public testing::Test {
   // programs started after.
   void StartSessionBus() {
     const fs::path socket = sway_->Folder() / "bus";
-    auto bus = ChildProcess::Start(
-        {.argv = sway_->As({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket.string()})});
+    auto bus = ChildProcess::Start({.argv = sway_->As({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + socket.string()})});
     ASSERT_TRUE(bus);
     bus_.emplace(std::move(*bus));
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(socket); }, 20000)) << "the session bus did not start";
     busAddress_ = "unix:path=" + socket.string();
-    auto notifications = ChildProcess::Start({.argv = sway_->As({"/usr/bin/python3", testing_support::DesktopStandInsScript(), "notifications",
-                                                                 NotificationsLog().string()}),
-                                              .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}});
+    auto notifications =
+        ChildProcess::Start({.argv = sway_->As({"/usr/bin/python3", testing_support::DesktopStandInsScript(), "notifications", NotificationsLog().string()}),
+                             .environment = {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}});
     ASSERT_TRUE(notifications);
     notifications_.emplace(std::move(*notifications));
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(NotificationsLog()).starts_with("\"ready\"\n"); }, 20000))
@@ -222,14 +217,15 @@ TEST_F(WaylandSession, WithoutAnXServerItRunsAsAWaylandClientAndShowsTheLobby) {
       [&] {
         for (const QJsonObject& window : SwayWindows()) {
           const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
-          if (window.value(QStringLiteral("shell")).toString() == QStringLiteral("xdg_shell") &&
-              rect.value(QStringLiteral("width")).toInt() == 1011 && rect.value(QStringLiteral("height")).toInt() == 665)
+          if (window.value(QStringLiteral("shell")).toString() == QStringLiteral("xdg_shell") && rect.value(QStringLiteral("width")).toInt() == 1011 &&
+              rect.value(QStringLiteral("height")).toInt() == 665)
             main = window;
         }
         return main.has_value();
       },
       20000))
-      << "no Wayland window of 1011 x 665:\n" << ProgramLog();
+      << "no Wayland window of 1011 x 665:\n"
+      << ProgramLog();
   // Its fixed size keeps it floating over a tiling layout instead of filling the screen.
   if (main) {
     EXPECT_EQ(main->value(QStringLiteral("type")).toString(), QStringLiteral("floating_con"));
@@ -251,7 +247,8 @@ TEST_F(WaylandSession, TheUsersChoiceOfWaylandStandsBesideXWayland) {
         return onWayland;
       },
       20000))
-      << "no Wayland window of the main window's width:\n" << ProgramLog();
+      << "no Wayland window of the main window's width:\n"
+      << ProgramLog();
   EXPECT_TRUE(program_->Running());
 }
 
@@ -266,17 +263,20 @@ TEST_F(WaylandSession, WithXWaylandAboutOpensOnTheMainWindowAndCompactModeReCent
   // "关于程序" in the title bar; About centres itself on the main window.
   std::optional<Request> about;
   ASSERT_TRUE(ClickUntil(main->place + QPoint(750, 44), [&] { return (about = Find([](const Request& r) { return r.size == kAboutSize; })).has_value(); }))
-      << "About never opened:\n" << Describe();
+      << "About never opened:\n"
+      << Describe();
   EXPECT_EQ(about->place, main->place + Centred(kAboutSize, kMainSize));
   // Its "确定" closes it.
-  ASSERT_TRUE(ClickUntil(about->place + QPoint(199, 143), [&] { return X({"xdotool", "search", "--onlyvisible", "--name", "^Zolvue$"}).find(about->id) == std::string::npos; }))
-      << "About never closed";
+  ASSERT_TRUE(ClickUntil(about->place + QPoint(199, 143), [&] {
+    return X({"xdotool", "search", "--onlyvisible", "--name", "^Zolvue$"}).find(about->id) == std::string::npos;
+  })) << "About never closed";
 
   // The title bar's compact-mode button: the window asks for its smaller size, centred again.
   std::optional<Request> compact;
-  ASSERT_TRUE(ClickUntil(main->place + QPoint(944, 22), [&] {
-    return (compact = Find([&](const Request& r) { return r.id == main->id && r.size != kMainSize; })).has_value();
-  })) << "compact mode never came:\n" << Describe();
+  ASSERT_TRUE(ClickUntil(main->place + QPoint(944, 22),
+                         [&] { return (compact = Find([&](const Request& r) { return r.id == main->id && r.size != kMainSize; })).has_value(); }))
+      << "compact mode never came:\n"
+      << Describe();
   EXPECT_LT(compact->size.width(), kMainSize.width());
   EXPECT_EQ(compact->place, Centred(compact->size, QSize(kScreenWidth, kScreenHeight)));
 }

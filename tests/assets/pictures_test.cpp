@@ -90,13 +90,11 @@ TEST(Pictures, NamesAreTheWholeSet) {
   const QStringList names = za::PictureNames();
   EXPECT_EQ(static_cast<size_t>(names.size()), Expected().size());
   EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "duplicate names";
-  for (const auto& [name, size] : Expected())
-    EXPECT_TRUE(names.contains(QString::fromStdString(name))) << name;
+  for (const auto& [name, size] : Expected()) EXPECT_TRUE(names.contains(QString::fromStdString(name))) << name;
 }
 
 TEST(Pictures, NaturalSizes) {
-  for (const auto& [name, size] : Expected())
-    EXPECT_EQ(za::NaturalSize(QString::fromStdString(name)), size) << name;
+  for (const auto& [name, size] : Expected()) EXPECT_EQ(za::NaturalSize(QString::fromStdString(name)), size) << name;
   EXPECT_FALSE(za::NaturalSize(u"no-such-picture").isValid());
   EXPECT_FALSE(za::NaturalSize(u"").isValid());
 }
@@ -168,8 +166,7 @@ TEST(Pictures, PictureFontIsInstalled) {
   QFont font(family);
   font.setBold(true);
   const QFontMetrics metrics(font);
-  for (QChar c : QStringLiteral("动作片粤语漫最小化提示千万高清大片任您点"))
-    EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
+  for (QChar c : QStringLiteral("动作片粤语漫最小化提示千万高清大片任您点")) EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
 }
 
 TEST(Pictures, UnknownNameGivesNullPixmap) {

@@ -28,7 +28,10 @@ TEST(SafeFileName, KeepsOrdinaryNamesAndDisarmsTheRest) {
       // characters, a byte-order mark, a tag; broken UTF-8 is left as it is.
       {"holiday\xE2\x80\xAEgpj.desktop", "holidaygpj.desktop"},
       {"\xE2\x80\x8B.bashrc", "bashrc"},
-      {"a\xE2\x80\x8D" "b\xE2\x81\xA6" "c\xEF\xBB\xBF\xF3\xA0\x80\x81.mp4", "abc.mp4"},
+      {"a\xE2\x80\x8D"
+       "b\xE2\x81\xA6"
+       "c\xEF\xBB\xBF\xF3\xA0\x80\x81.mp4",
+       "abc.mp4"},
       {"\xE2\x80\xAE", "download"},
       {"soft\xC2\xADhyphen.txt", "softhyphen.txt"},
       {"\xE2\x80\xAE\xC3.txt", "\xC3.txt"},
@@ -54,9 +57,9 @@ TEST(SplitExtension, TakesTheLastExtensionOrACompressedArchiveWhole) {
     std::string stem;
     std::string extension;
   } cases[] = {
-      {"film.webm", "film", ".webm"},       {"film.v2.webm", "film.v2", ".webm"}, {"notes", "notes", ""},
-      {".hidden", ".hidden", ""},           {"src.tar.gz", "src", ".tar.gz"},     {"SRC.TAR.XZ", "SRC", ".TAR.XZ"},
-      {"data.gz", "data", ".gz"},           {".tar.gz", ".tar", ".gz"},           {"trailing.", "trailing", "."},
+      {"film.webm", "film", ".webm"}, {"film.v2.webm", "film.v2", ".webm"}, {"notes", "notes", ""},
+      {".hidden", ".hidden", ""},     {"src.tar.gz", "src", ".tar.gz"},     {"SRC.TAR.XZ", "SRC", ".TAR.XZ"},
+      {"data.gz", "data", ".gz"},     {".tar.gz", ".tar", ".gz"},           {"trailing.", "trailing", "."},
   };
   for (const auto& c : cases) {
     const auto [stem, extension] = SplitExtension(c.name);

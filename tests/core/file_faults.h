@@ -42,8 +42,7 @@ class FileSizeLimit {
 // process that has become the ordinary user 65534, after `owned` were handed to that user;
 // otherwise it runs right here. Returns what `body` returned, or nothing when no ordinary user
 // could be had. `body` runs in the child, so it reports through its result, not assertions.
-inline std::optional<std::string> AsOrdinaryUser(const std::function<std::string()>& body,
-                                                 std::initializer_list<std::filesystem::path> owned = {}) {
+inline std::optional<std::string> AsOrdinaryUser(const std::function<std::string()>& body, std::initializer_list<std::filesystem::path> owned = {}) {
   if (geteuid() != 0) return body();
   constexpr uid_t kOrdinaryUser = 65534;
   for (const auto& path : owned)

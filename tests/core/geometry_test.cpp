@@ -19,8 +19,7 @@ MainGeometry Loaded() {
 
 TEST(Geometry, StretchWidensBarsAndBrowserToTheForm) {
   const auto g = Loaded();
-  for (const float width : {g.titleBar.width, g.browserArea.width, g.browserWidth, g.titleBackgroundWidth, g.bottomBarWidth,
-                            g.categoryBarWidth}) {
+  for (const float width : {g.titleBar.width, g.browserArea.width, g.browserWidth, g.titleBackgroundWidth, g.bottomBarWidth, g.categoryBarWidth}) {
     EXPECT_EQ(width, 15165);
   }
   EXPECT_EQ(g.overlay.width, 15200) << "the overlay keeps its design width";
@@ -31,12 +30,12 @@ TEST(Geometry, CenterOnScreenRoundsHalvesToEvenThenTruncatesTowardZero) {
     float screenWidth, screenHeight, formWidth, formHeight;
     float left, top;
   } cases[] = {
-      {15360, 11520, 15165, 9975, 97, 772},    // 195 \ 2, 1545 \ 2
+      {15360, 11520, 15165, 9975, 97, 772},  // 195 \ 2, 1545 \ 2
       {15360, 11520, 11265, 8400, 2047, 1560},
       {12000, 9000, 15165, 9975, -1582, -487},  // -3165 halves to -1582, not -1583
       {102.5f, 103.5f, 100, 100, 1, 2},         // 2.5 rounds to 2 and 3.5 to 4
       {100, 100, 100, 100, 0, 0},
-      {99, 98.5f, 100, 100, 0, -1},             // -1 \ 2 is 0; -1.5 rounds to -2, halved -1
+      {99, 98.5f, 100, 100, 0, -1},  // -1 \ 2 is 0; -1.5 rounds to -2, halved -1
   };
   for (const auto& c : cases) {
     Rect form{123, 456, c.formWidth, c.formHeight};

@@ -28,7 +28,7 @@ TEST(LoadFailureTest, ErrorCodesMeanWhatTheUserIsTold) {
       {FailureSource::Certificate, -202, LoadFailure::Insecure},
       {FailureSource::Connection, -201, LoadFailure::Insecure},  // a certificate fault reported as the connection's
       {FailureSource::Connection, -107, LoadFailure::Insecure},  // the TLS handshake failed
-      {FailureSource::Connection, -3, std::nullopt},              // interrupted by another load or a stop
+      {FailureSource::Connection, -3, std::nullopt},             // interrupted by another load or a stop
       {FailureSource::Other, -3, std::nullopt},
       {FailureSource::Other, -1, std::nullopt},  // not the network's: the engine's own fault
       // The engine files these under the HTTP domain, yet they are the network's.
@@ -38,8 +38,8 @@ TEST(LoadFailureTest, ErrorCodesMeanWhatTheUserIsTold) {
       {FailureSource::Other, -355, LoadFailure::ServerUnreachable},  // an answer cut short
       {FailureSource::Other, -379, LoadFailure::ServerError},        // an error status with nothing to show
       {FailureSource::Other, -800, LoadFailure::NameNotResolved},
-      {FailureSource::Other, -20, std::nullopt},   // blocked by the program itself: not a failure to retry
-      {FailureSource::Other, 500, std::nullopt},   // the server's own error page, which is shown
+      {FailureSource::Other, -20, std::nullopt},  // blocked by the program itself: not a failure to retry
+      {FailureSource::Other, 500, std::nullopt},  // the server's own error page, which is shown
       {FailureSource::Connection, 404, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyLoadFailure(c.source, c.code), c.failure) << c.code;
@@ -48,8 +48,8 @@ TEST(LoadFailureTest, ErrorCodesMeanWhatTheUserIsTold) {
 TEST(LoadFailureTest, EachFailureHasItsOwnChineseSentence) {
   EXPECT_EQ(FailureSentence(LoadFailure::ServerUnreachable), "服务器连接失败");
   EXPECT_EQ(FailureSentence(LoadFailure::NetworkDown), "网络已断开");
-  const LoadFailure all[] = {LoadFailure::ServerUnreachable, LoadFailure::NetworkDown, LoadFailure::NameNotResolved, LoadFailure::TimedOut,
-                             LoadFailure::Insecure, LoadFailure::ServerError};
+  const LoadFailure all[] = {LoadFailure::ServerUnreachable, LoadFailure::NetworkDown, LoadFailure::NameNotResolved,
+                             LoadFailure::TimedOut,          LoadFailure::Insecure,    LoadFailure::ServerError};
   for (auto a : all)
     for (auto b : all)
       if (a != b) {

@@ -20,13 +20,17 @@ TEST(DialogBudget, ShowsThreeInTenSecondsThenAnswersUntilTheUserActs) {
     std::vector<std::pair<std::chrono::milliseconds, Step>> steps;  // when, what
     std::vector<Verdict> verdicts;                                  // one per dialog
   } cases[] = {
-      {"a flood", {{0ms, Dialog}, {1ms, Dialog}, {2ms, Dialog}, {3ms, Dialog}, {20s, Dialog}},
+      {"a flood",
+       {{0ms, Dialog}, {1ms, Dialog}, {2ms, Dialog}, {3ms, Dialog}, {20s, Dialog}},
        {Verdict::Show, Verdict::Show, Verdict::ShowAsLast, Verdict::Answer, Verdict::Answer}},
-      {"spread out over more than ten seconds", {{0s, Dialog}, {6s, Dialog}, {11s, Dialog}, {17s, Dialog}, {22s, Dialog}},
+      {"spread out over more than ten seconds",
+       {{0s, Dialog}, {6s, Dialog}, {11s, Dialog}, {17s, Dialog}, {22s, Dialog}},
        {Verdict::Show, Verdict::Show, Verdict::Show, Verdict::Show, Verdict::Show}},
-      {"the third within ten seconds of the first", {{0s, Dialog}, {5s, Dialog}, {9999ms, Dialog}, {10s, Dialog}},
+      {"the third within ten seconds of the first",
+       {{0s, Dialog}, {5s, Dialog}, {9999ms, Dialog}, {10s, Dialog}},
        {Verdict::Show, Verdict::Show, Verdict::ShowAsLast, Verdict::Answer}},
-      {"a click lets three more show", {{0s, Dialog}, {0s, Dialog}, {0s, Dialog}, {0s, Dialog}, {1s, UserActs}, {1s, Dialog}, {1s, Dialog}, {1s, Dialog}, {1s, Dialog}},
+      {"a click lets three more show",
+       {{0s, Dialog}, {0s, Dialog}, {0s, Dialog}, {0s, Dialog}, {1s, UserActs}, {1s, Dialog}, {1s, Dialog}, {1s, Dialog}, {1s, Dialog}},
        {Verdict::Show, Verdict::Show, Verdict::ShowAsLast, Verdict::Answer, Verdict::Show, Verdict::Show, Verdict::ShowAsLast, Verdict::Answer}},
   };
   for (const auto& c : cases) {
@@ -54,9 +58,11 @@ TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
       {"a click allows one of each", {{0s, Click}, {1s, FullScreen}, {1s, FullScreen}, {2s, Download}, {2s, Download}}, {true, false, true, false}},
       {"a key press allows one of each", {{0s, Key}, {1s, FullScreen}, {1s, Download}}, {true, true}},
       {"an old click allows nothing", {{0s, Click}, {5001ms, FullScreen}, {5001ms, Download}}, {false, false}},
-      {"after leaving full screen a key press is not enough", {{0s, Click}, {0s, FullScreen}, {1s, Left}, {2s, Key}, {2s, FullScreen}, {2s, Download}},
+      {"after leaving full screen a key press is not enough",
+       {{0s, Click}, {0s, FullScreen}, {1s, Left}, {2s, Key}, {2s, FullScreen}, {2s, Download}},
        {true, false, true}},
-      {"after leaving full screen a click is", {{0s, Click}, {0s, FullScreen}, {1s, Left}, {2s, Key}, {3s, Click}, {3s, FullScreen}, {4s, Left}, {5s, Key}, {5s, FullScreen}},
+      {"after leaving full screen a click is",
+       {{0s, Click}, {0s, FullScreen}, {1s, Left}, {2s, Key}, {3s, Click}, {3s, FullScreen}, {4s, Left}, {5s, Key}, {5s, FullScreen}},
        {true, true, false}},
       {"a click before leaving does not count after", {{0s, Click}, {0s, FullScreen}, {1s, Click}, {1s, Left}, {1s, FullScreen}}, {true, false}},
   };
@@ -66,11 +72,21 @@ TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
     for (const auto& [at, step] : c.steps) {
       const auto now = kStart + 1h + at;
       switch (step) {
-        case Click: activation.UserInput(Input::Click, now); break;
-        case Key: activation.UserInput(Input::Key, now); break;
-        case Left: activation.LeftFullScreen(); break;
-        case FullScreen: answers.push_back(activation.TakeForFullScreen(now)); break;
-        case Download: answers.push_back(activation.TakeForDownload(now)); break;
+        case Click:
+          activation.UserInput(Input::Click, now);
+          break;
+        case Key:
+          activation.UserInput(Input::Key, now);
+          break;
+        case Left:
+          activation.LeftFullScreen();
+          break;
+        case FullScreen:
+          answers.push_back(activation.TakeForFullScreen(now));
+          break;
+        case Download:
+          answers.push_back(activation.TakeForDownload(now));
+          break;
       }
     }
     EXPECT_EQ(answers, c.answers) << c.name;
@@ -99,7 +115,9 @@ TEST(HistoryMarks, BackPassesOverEntriesAPageMadeByItselfAndTheirMakers) {
       {"a first page that pushes still has the first entry behind it", {{0, 1, true}, {1, 2, false}, {2, 3, false}}, 0},
       {"a step back is no new entry", {{0, 1, true}, {1, 2, true}, {2, 3, true}, {1, 3, false, true}}, 0},
       {"a new entry after back drops those ahead", {{0, 1, true}, {1, 2, false}, {0, 2, false, true}, {1, 2, true}}, 0},
-      {"a click after back to a pushed entry makes it count again", {{0, 1, true}, {1, 2, true}, {2, 3, false}, {0, 3, true, true}, {1, 2, true}, {2, 3, true}}, 1},
+      {"a click after back to a pushed entry makes it count again",
+       {{0, 1, true}, {1, 2, true}, {2, 3, false}, {0, 3, true, true}, {1, 2, true}, {2, 3, true}},
+       1},
   };
   for (const auto& c : cases) {
     HistoryMarks marks;

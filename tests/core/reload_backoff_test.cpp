@@ -40,26 +40,24 @@ TEST_P(ReloadBackoffTest, WaitsBeforeEachReloadAsThePolicySays) {
 const ReloadBackoff::Policy kDefault;
 const ReloadBackoff::Policy kShort{.first = 250ms, .longest = 1s, .stable = 5s};
 
-INSTANTIATE_TEST_SUITE_P(
-    Deaths, ReloadBackoffTest,
-    testing::Values(
-        BackoffCase{"the_first_death_reloads_soon", kDefault, {0ms}, {1s}},
-        BackoffCase{"deaths_soon_after_each_reload_double_the_wait_up_to_a_minute",
-                    kDefault,
-                    {0ms, 100ms, 100ms, 100ms, 100ms, 100ms, 100ms, 100ms, 100ms},
-                    {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s, 60s}},
-        BackoffCase{"a_page_up_for_a_minute_starts_afresh", kDefault, {0ms, 100ms, 100ms, 60s}, {1s, 2s, 4s, 1s}},
-        BackoffCase{"a_page_up_for_less_goes_on_doubling", kDefault, {0ms, 59999ms}, {1s, 2s}},
-        BackoffCase{"after_a_fresh_start_it_doubles_again", kDefault, {0ms, 100ms, 10min, 100ms}, {1s, 2s, 1s, 2s}},
-        BackoffCase{"a_death_before_the_reload_was_due_still_counts", kDefault, {0ms, -500ms, -500ms}, {1s, 2s, 4s}},
-        BackoffCase{"a_long_run_of_deaths_stays_at_the_limit", kDefault, std::vector<Ms>(100, 0ms),
-                    [] {
-                      std::vector<Ms> delays = {1s, 2s, 4s, 8s, 16s, 32s};
-                      delays.resize(100, 60s);
-                      return delays;
-                    }()},
-        BackoffCase{"another_policy", kShort, {0ms, 0ms, 0ms, 0ms, 5s, 0ms}, {250ms, 500ms, 1s, 1s, 250ms, 500ms}}),
-    [](const testing::TestParamInfo<BackoffCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Deaths, ReloadBackoffTest,
+                         testing::Values(BackoffCase{"the_first_death_reloads_soon", kDefault, {0ms}, {1s}},
+                                         BackoffCase{"deaths_soon_after_each_reload_double_the_wait_up_to_a_minute",
+                                                     kDefault,
+                                                     {0ms, 100ms, 100ms, 100ms, 100ms, 100ms, 100ms, 100ms, 100ms},
+                                                     {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s, 60s}},
+                                         BackoffCase{"a_page_up_for_a_minute_starts_afresh", kDefault, {0ms, 100ms, 100ms, 60s}, {1s, 2s, 4s, 1s}},
+                                         BackoffCase{"a_page_up_for_less_goes_on_doubling", kDefault, {0ms, 59999ms}, {1s, 2s}},
+                                         BackoffCase{"after_a_fresh_start_it_doubles_again", kDefault, {0ms, 100ms, 10min, 100ms}, {1s, 2s, 1s, 2s}},
+                                         BackoffCase{"a_death_before_the_reload_was_due_still_counts", kDefault, {0ms, -500ms, -500ms}, {1s, 2s, 4s}},
+                                         BackoffCase{"a_long_run_of_deaths_stays_at_the_limit", kDefault, std::vector<Ms>(100, 0ms),
+                                                     [] {
+                                                       std::vector<Ms> delays = {1s, 2s, 4s, 8s, 16s, 32s};
+                                                       delays.resize(100, 60s);
+                                                       return delays;
+                                                     }()},
+                                         BackoffCase{"another_policy", kShort, {0ms, 0ms, 0ms, 0ms, 5s, 0ms}, {250ms, 500ms, 1s, 1s, 250ms, 500ms}}),
+                         [](const testing::TestParamInfo<BackoffCase>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace zolvue::core

@@ -41,9 +41,8 @@ TEST(SameSite, RegistrableDomain) {
     const char* host;
     const char* domain;
   } cases[] = {
-      {"www.zolvue.com", "zolvue.com"}, {"zolvue.com", "zolvue.com"},       {"a.b.zolvue.com.cn", "zolvue.com.cn"},
-      {"zolvue.cn", "zolvue.cn"},       {"127.0.0.1", "127.0.0.1"},         {"localhost", "localhost"},
-      {"Www.Zolvue.Com.", "zolvue.com"}, {"a..b.com", "a..b.com"},
+      {"www.zolvue.com", "zolvue.com"}, {"zolvue.com", "zolvue.com"}, {"a.b.zolvue.com.cn", "zolvue.com.cn"}, {"zolvue.cn", "zolvue.cn"},
+      {"127.0.0.1", "127.0.0.1"},       {"localhost", "localhost"},   {"Www.Zolvue.Com.", "zolvue.com"},      {"a..b.com", "a..b.com"},
   };
   for (const auto& c : cases) EXPECT_EQ(RegistrableDomain(c.host), c.domain) << c.host;
 }

@@ -27,9 +27,7 @@ class TempDir {
 
   const std::filesystem::path& path() const { return path_; }
 
-  void Write(std::string_view name, std::string_view bytes) const {
-    std::ofstream(path_ / name, std::ios::binary) << bytes;
-  }
+  void Write(std::string_view name, std::string_view bytes) const { std::ofstream(path_ / name, std::ios::binary) << bytes; }
   std::string Read(std::string_view name) const {
     std::ifstream in(path_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -54,9 +52,12 @@ inline std::string DescribeEntry(const std::filesystem::path& path) {
   namespace fs = std::filesystem;
   std::error_code error;
   switch (fs::symlink_status(path, error).type()) {
-    case fs::file_type::not_found: return "missing";
-    case fs::file_type::directory: return "directory";
-    case fs::file_type::fifo: return "fifo";
+    case fs::file_type::not_found:
+      return "missing";
+    case fs::file_type::directory:
+      return "directory";
+    case fs::file_type::fifo:
+      return "fifo";
     case fs::file_type::symlink: {
       const auto target = fs::read_symlink(path, error);
       const auto resolved = fs::canonical(path, error);
@@ -66,7 +67,8 @@ inline std::string DescribeEntry(const std::filesystem::path& path) {
       std::ifstream in(path, std::ios::binary);
       return '"' + std::string(std::istreambuf_iterator<char>(in), {}) + '"';
     }
-    default: return "something else";
+    default:
+      return "something else";
   }
 }
 

@@ -60,25 +60,19 @@ TEST_P(ReadTipFlagTest, ReadsTheFirstLine) {
 const std::string kLongLine(kTipLineLimit + 10, 'o');
 const std::string kOnThenLongLine = "on" + kLongLine;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadTipFlagTest,
-    testing::Values(FlagCase{"on", "on\r\n", "on", true},
-                    FlagCase{"on_without_line_break", "on", "on", true},
-                    FlagCase{"on_then_more_lines", "on\r\noff\r\n", "on", true},
-                    FlagCase{"carriage_return_alone_ends_the_line", "on\roff", "on", true},
-                    FlagCase{"off", "off\r\n", "off", false},
-                    FlagCase{"upper_case", "ON\r\n", "ON", false},
-                    FlagCase{"trailing_blank", "on \r\n", "on ", false},
-                    FlagCase{"blank_first_line", "\r\non\r\n", "", false},
-                    FlagCase{"line_break_only", "\r\n", "", false},
-                    FlagCase{"line_feed_only_is_no_break", "on\n", "on\n", false},
-                    FlagCase{"empty_file", "", "", false},
-                    FlagCase{"nul_inside_the_line", std::string_view("o\0n\r\n", 5), std::string_view("o\0n", 3), false},
-                    FlagCase{"on_then_nul", std::string_view("on\0\r\n", 5), std::string_view("on\0", 3), false},
-                    FlagCase{"binary", "\xff\xfe\x01\r\x80", "\xff\xfe\x01", false},
-                    FlagCase{"long_line_is_cut", kLongLine, std::string_view(kLongLine).substr(0, kTipLineLimit), false},
-                    FlagCase{"on_then_a_long_line", kOnThenLongLine, std::string_view(kOnThenLongLine).substr(0, kTipLineLimit), false}),
-    [](const testing::TestParamInfo<FlagCase>& row) { return row.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, ReadTipFlagTest,
+                         testing::Values(FlagCase{"on", "on\r\n", "on", true}, FlagCase{"on_without_line_break", "on", "on", true},
+                                         FlagCase{"on_then_more_lines", "on\r\noff\r\n", "on", true},
+                                         FlagCase{"carriage_return_alone_ends_the_line", "on\roff", "on", true}, FlagCase{"off", "off\r\n", "off", false},
+                                         FlagCase{"upper_case", "ON\r\n", "ON", false}, FlagCase{"trailing_blank", "on \r\n", "on ", false},
+                                         FlagCase{"blank_first_line", "\r\non\r\n", "", false}, FlagCase{"line_break_only", "\r\n", "", false},
+                                         FlagCase{"line_feed_only_is_no_break", "on\n", "on\n", false}, FlagCase{"empty_file", "", "", false},
+                                         FlagCase{"nul_inside_the_line", std::string_view("o\0n\r\n", 5), std::string_view("o\0n", 3), false},
+                                         FlagCase{"on_then_nul", std::string_view("on\0\r\n", 5), std::string_view("on\0", 3), false},
+                                         FlagCase{"binary", "\xff\xfe\x01\r\x80", "\xff\xfe\x01", false},
+                                         FlagCase{"long_line_is_cut", kLongLine, std::string_view(kLongLine).substr(0, kTipLineLimit), false},
+                                         FlagCase{"on_then_a_long_line", kOnThenLongLine, std::string_view(kOnThenLongLine).substr(0, kTipLineLimit), false}),
+                         [](const testing::TestParamInfo<FlagCase>& row) { return row.param.name; });
 
 // Hundreds of megabytes without a line break: only the start is read, so this costs no memory
 // to speak of, and "on" at the start of a line that goes on is still not "on".
@@ -276,8 +270,8 @@ TEST(TipDirectory, UnwritableApplicationDirectoryFallsBackToUserData) {
 
 TEST(TipDirectory, ReadOnlyApplicationDirectoryFallsBackToUserData) {
   TempDir app, user;
-  fs::permissions(app.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(app.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
   const auto userData = user.path() / "Zolvue";
   const auto seen = AsOrdinaryUser(
       [&] {

@@ -28,7 +28,8 @@ const struct Occupant {
     {"a folder", [](const TempDir& d) { fs::create_directories(d.path() / "f" / "inside"); }},
     {"a fifo", [](const TempDir& d) { mkfifo((d.path() / "f").c_str(), 0600); }},
     {"a link leading nowhere", [](const TempDir& d) { fs::create_symlink("elsewhere", d.path() / "f"); }},
-    {"a link to a file", [](const TempDir& d) {
+    {"a link to a file",
+     [](const TempDir& d) {
        d.Write("target", "off\r\n");
        fs::create_symlink("target", d.path() / "f");
      }},

@@ -43,17 +43,14 @@ class RecordingWindow : public FlowWindow {
 
 class WindowFlowTest : public testing::Test {
  protected:
-  WindowFlowTest() : flow(dir.path(), [this] { journal.push_back("QuitNow"); }) {
-    flow.Attach({&main, &splash, &about, &tip, &menu});
-  }
+  WindowFlowTest() : flow(dir.path(), [this] { journal.push_back("QuitNow"); }) { flow.Attach({&main, &splash, &about, &tip, &menu}); }
 
   // The journal since the last call.
   std::vector<std::string> Take() { return std::exchange(journal, {}); }
 
   TempDir dir;
   std::vector<std::string> journal;
-  RecordingWindow main{"Form1", journal}, splash{"Form2", journal}, about{"Form3", journal}, tip{"Form4", journal},
-      menu{"Form5", journal};
+  RecordingWindow main{"Form1", journal}, splash{"Form2", journal}, about{"Form3", journal}, tip{"Form4", journal}, menu{"Form5", journal};
   WindowFlow flow;
 };
 
@@ -111,7 +108,12 @@ TEST(WindowFlowRestore, TheMainWindowBackFromTheTrayPutsAnUndismissedTipAway) {
     Journal expected;
   } ways[] = {
       {"the icon", [](WindowFlow& f) { f.TrayRestore(); }, {"Form1.Show", "Form4.Hide"}},
-      {"the menu", [](WindowFlow& f) { f.TrayMenu(); f.MenuRestore(); }, {"Form5.Load", "Form5.Show", "Form1.Show", "Form4.Hide", "Form5.Hide"}},
+      {"the menu",
+       [](WindowFlow& f) {
+         f.TrayMenu();
+         f.MenuRestore();
+       },
+       {"Form5.Load", "Form5.Show", "Form1.Show", "Form4.Hide", "Form5.Hide"}},
       {"another start", [](WindowFlow& f) { f.BringForward(); }, {"Form1.Show", "Form4.Hide"}},
   };
   for (const auto& way : ways) {
@@ -170,16 +172,16 @@ TEST_F(WindowFlowTest, TrayEventsDecodeFromTheMouseMoveCoordinate) {
     float x;
     Journal expected;
   } cases[] = {
-      {513 * 15.0f, {}},                    // left button pressed
-      {515 * 15.0f, {}},                    // left double-click
-      {516 * 15.0f, {}},                    // right button pressed
-      {512 * 15.0f, {}},                    // a plain mouse move
-      {7732.5f, {}},                        // 515.5 rounds to 516
-      {7717.0f, {"Form1.Show"}},            // 514.47 rounds to 514
-      {7717.5f, {"Form1.Show"}},            // 514.5 rounds to the even 514
+      {513 * 15.0f, {}},          // left button pressed
+      {515 * 15.0f, {}},          // left double-click
+      {516 * 15.0f, {}},          // right button pressed
+      {512 * 15.0f, {}},          // a plain mouse move
+      {7732.5f, {}},              // 515.5 rounds to 516
+      {7717.0f, {"Form1.Show"}},  // 514.47 rounds to 514
+      {7717.5f, {"Form1.Show"}},  // 514.5 rounds to the even 514
       {517 * 15.0f, {"Form5.Load", "Form5.Show"}},
-      {517 * 15.0f, {"Form5.Show"}},        // already up: neither reloaded nor moved
-      {514 * 15.0f, {"Form1.Show"}},        // restoring a visible window only activates it
+      {517 * 15.0f, {"Form5.Show"}},  // already up: neither reloaded nor moved
+      {514 * 15.0f, {"Form1.Show"}},  // restoring a visible window only activates it
   };
   for (const auto& c : cases) {
     flow.MainFormMouseMove(c.x);
@@ -229,13 +231,43 @@ TEST(WindowFlowBringForward, ShowsWhatIsOpenAndBringsTheMainWindowBackFromTheTra
   } cases[] = {
       {"not started", [](WindowFlow&) {}, {}},
       {"the splash checking", [](WindowFlow& f) { f.Start(); }, {"Form2.Show"}},
-      {"the main window up", [](WindowFlow& f) { f.Start(); f.OpenMain(); }, {"Form1.Show"}},
-      {"in the tray", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); f.DismissTip(); }, {"Form1.Show"}},
-      {"in the tray with the tip up", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); }, {"Form1.Show", "Form4.Hide"}},
+      {"the main window up",
+       [](WindowFlow& f) {
+         f.Start();
+         f.OpenMain();
+       },
+       {"Form1.Show"}},
+      {"in the tray",
+       [](WindowFlow& f) {
+         f.Start();
+         f.OpenMain();
+         f.MinimizeToTray();
+         f.DismissTip();
+       },
+       {"Form1.Show"}},
+      {"in the tray with the tip up",
+       [](WindowFlow& f) {
+         f.Start();
+         f.OpenMain();
+         f.MinimizeToTray();
+       },
+       {"Form1.Show", "Form4.Hide"}},
       {"the tray menu up",
-       [](WindowFlow& f) { f.Start(); f.OpenMain(); f.MinimizeToTray(); f.DismissTip(); f.TrayMenu(); },
+       [](WindowFlow& f) {
+         f.Start();
+         f.OpenMain();
+         f.MinimizeToTray();
+         f.DismissTip();
+         f.TrayMenu();
+       },
        {"Form1.Show", "Form5.Show"}},
-      {"About open", [](WindowFlow& f) { f.Start(); f.OpenMain(); f.ShowAbout(); }, {"Form1.Show", "Form3.Show"}},
+      {"About open",
+       [](WindowFlow& f) {
+         f.Start();
+         f.OpenMain();
+         f.ShowAbout();
+       },
+       {"Form1.Show", "Form3.Show"}},
   };
   for (const auto& c : cases) {
     TempDir caseDir;

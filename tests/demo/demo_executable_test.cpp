@@ -81,8 +81,7 @@ class Child {
         buffer_.erase(0, nl + 1);
         return line;
       }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= 0ms) {
         return std::nullopt;
       }
@@ -187,12 +186,7 @@ TEST(DemoExecutable, ExitsCleanlyOnSigintWhileAResponseHangs) {
 
 TEST(DemoExecutable, RejectsBadArguments) {
   const std::vector<std::vector<std::string>> bad{
-      {"--port", "http"},
-      {"--port", "70000"},
-      {"--port", "-1"},
-      {"--port"},
-      {"--version-state", "sideways"},
-      {"--root", "/nonexistent/zolvue-demo-root"},
+      {"--port", "http"}, {"--port", "70000"}, {"--port", "-1"}, {"--port"}, {"--version-state", "sideways"}, {"--root", "/nonexistent/zolvue-demo-root"},
       {"--verbose"},
   };
   for (const auto& args : bad) {

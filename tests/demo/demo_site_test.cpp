@@ -24,13 +24,9 @@ namespace {
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr std::string_view kMarker = "<html><head><title>qorvav11</title>";
 
-bool contains(const std::string& text, std::string_view part) {
-  return text.find(part) != std::string::npos;
-}
+bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-std::string play_link(int id) {
-  return "href=\"/zvrom/play/" + std::to_string(id) + ".html\"";
-}
+std::string play_link(int id) { return "href=\"/zvrom/play/" + std::to_string(id) + ".html\""; }
 
 class DemoSiteTest : public ::testing::Test {
  protected:
@@ -82,8 +78,7 @@ TEST(DemoCatalogue, FifteenListingsEachWithFilms) {
     EXPECT_GE(film.year, 1950);
   }
   for (const auto& category : cats) {
-    EXPECT_TRUE(std::any_of(films.begin(), films.end(), [&](const auto& f) { return f.category == category.code; }))
-        << category.code << " has no film";
+    EXPECT_TRUE(std::any_of(films.begin(), films.end(), [&](const auto& f) { return f.category == category.code; })) << category.code << " has no film";
   }
 }
 
@@ -155,8 +150,8 @@ TEST_F(DemoSiteTest, EverySitePathAnswersWithItsPage) {
 }
 
 TEST_F(DemoSiteTest, PagesShareTheStylesheetAndAreDocuments) {
-  for (const char* path : {"/", "/zvrom/zvplay.html", "/zvrom/ty04.html", "/tv/index.asp", "/zvrom/ss.html",
-                           "/zvrom/sc.html", "/zvrom/play/107.html", "/zvdl.html", "/missing"}) {
+  for (const char* path :
+       {"/", "/zvrom/zvplay.html", "/zvrom/ty04.html", "/tv/index.asp", "/zvrom/ss.html", "/zvrom/sc.html", "/zvrom/play/107.html", "/zvdl.html", "/missing"}) {
     SCOPED_TRACE(path);
     auto res = get(path);
     ASSERT_TRUE(res);
@@ -224,9 +219,8 @@ TEST_F(DemoSiteTest, DownloadsAreAttachmentsOfTheDemoVideoUnderTheNameAskedFor) 
   EXPECT_EQ(site_.Hits("/zvrom/download/zolvue-101.webm"), 1u);
 
   for (const std::string& path :
-       std::vector<std::string>{"/zvrom/download/", "/zvrom/download/.hidden", "/zvrom/download/a%20b.webm",
-                                "/zvrom/download/a%2Fb.webm", "/zvrom/download/%E5%BD%B1.webm",
-                                "/zvrom/download/../zvplay.html", "/zvrom/download/" + std::string(101, 'a')}) {
+       std::vector<std::string>{"/zvrom/download/", "/zvrom/download/.hidden", "/zvrom/download/a%20b.webm", "/zvrom/download/a%2Fb.webm",
+                                "/zvrom/download/%E5%BD%B1.webm", "/zvrom/download/../zvplay.html", "/zvrom/download/" + std::string(101, 'a')}) {
     SCOPED_TRACE(path);
     auto res = get(path);
     ASSERT_TRUE(res);
@@ -637,8 +631,7 @@ TEST_F(DemoSiteTest, ControlEndpointSwitchesTheVersionState) {
 }
 
 TEST_F(DemoSiteTest, ControlEndpointRedirectsAnywhereItIsTold) {
-  for (const std::string to :
-       {"/zvrom/zvplay.html", "mailto:someone@example.com", "file:///etc/passwd", "x-unknown:thing?a=1&b=2"}) {
+  for (const std::string to : {"/zvrom/zvplay.html", "mailto:someone@example.com", "file:///etc/passwd", "x-unknown:thing?a=1&b=2"}) {
     SCOPED_TRACE(to);
     auto res = get("/_demo/redirect?to=" + httplib::detail::encode_query_param(to));
     ASSERT_TRUE(res);
@@ -679,9 +672,7 @@ TEST_F(DemoSiteTest, HangingVersionPageTimesOutTheClient) {
 class OpenEndedVersionTest : public DemoSiteTest, public ::testing::WithParamInterface<VersionState> {};
 
 INSTANTIATE_TEST_SUITE_P(States, OpenEndedVersionTest, ::testing::Values(VersionState::Hang, VersionState::Trickle),
-                         [](const ::testing::TestParamInfo<VersionState>& state) {
-                           return std::string(zolvue::demo::ToString(state.param));
-                         });
+                         [](const ::testing::TestParamInfo<VersionState>& state) { return std::string(zolvue::demo::ToString(state.param)); });
 
 TEST_P(OpenEndedVersionTest, StopReturnsPromptlyWhileResponsesAreOpen) {
   site_.SetVersionState(GetParam());
@@ -828,8 +819,7 @@ TEST_F(DemoSiteTest, LobbyHandsOutALoginToAVisitorWithoutOne) {
     EXPECT_EQ(set, "zolvue_login=" + logins.back() + "; Path=/; Max-Age=2592000; SameSite=Lax");
   }
   const auto logins = site_.Logins();
-  EXPECT_EQ(std::set<std::string>(logins.begin(), logins.end()).size(), logins.size())
-      << "a login was handed out twice";
+  EXPECT_EQ(std::set<std::string>(logins.begin(), logins.end()).size(), logins.size()) << "a login was handed out twice";
 
   // Only the lobby logs a visitor in.
   auto home = get("/");

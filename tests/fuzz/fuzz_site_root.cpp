@@ -44,8 +44,7 @@ bool ValidName(std::string_view host) {
     if (dot == std::string_view::npos) break;
     rest.remove_prefix(dot + 1);
   }
-  const bool number = std::all_of(last.begin(), last.end(), IsDigit) ||
-                      (last.substr(0, 2) == "0x" && std::all_of(last.begin() + 2, last.end(), IsHexDigit));
+  const bool number = std::all_of(last.begin(), last.end(), IsDigit) || (last.substr(0, 2) == "0x" && std::all_of(last.begin() + 2, last.end(), IsHexDigit));
   return !number || SystemTakesAddress(AF_INET, std::string(host));
 }
 
@@ -82,8 +81,7 @@ void CheckAcceptedRoot(const std::string& root) {
   // Every address is the root followed by its path; the home page is the root itself.
   const PageTable pages(root);
   CHECK(pages.HomePage() == root);
-  for (const std::string& address : {pages.Lobby(), pages.Search(), pages.Favourites(), pages.VersionPage(), pages.StatisticsPage(),
-                                     pages.DownloadPage()}) {
+  for (const std::string& address : {pages.Lobby(), pages.Search(), pages.Favourites(), pages.VersionPage(), pages.StatisticsPage(), pages.DownloadPage()}) {
     CHECK(address.size() > root.size() && address.compare(0, root.size(), root) == 0 && address[root.size()] == '/');
   }
 }

@@ -47,9 +47,7 @@ std::string FileBytes() {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool OnlyTheFileIsThere() {
-  return std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()) == 1;
-}
+bool OnlyTheFileIsThere() { return std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()) == 1; }
 
 }  // namespace
 

@@ -99,9 +99,7 @@ bool Pixels::All(const std::function<bool(int r, int g, int b)>& test) const {
   return !Any([&](int r, int g, int b) { return !test(r, g, b); });
 }
 
-std::optional<std::string> Desk::Tool(const std::vector<std::string>& argv) const {
-  return RunTool(argv, {"DISPLAY=" + display_});
-}
+std::optional<std::string> Desk::Tool(const std::vector<std::string>& argv) const { return RunTool(argv, {"DISPLAY=" + display_}); }
 
 Rect Desk::Screen() const {
   const auto text = Tool({"xdotool", "getdisplaygeometry"});
@@ -180,8 +178,8 @@ std::vector<unsigned long> Desk::Stacking() const {
 std::optional<Pixels> Desk::Grab(const Rect& area) const {
   const auto size = std::to_string(area.width) + "x" + std::to_string(area.height);
   const auto source = display_ + "+" + std::to_string(area.x) + "," + std::to_string(area.y);
-  const auto raw = Tool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", size, "-i", source,
-                         "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  const auto raw = Tool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-video_size", size, "-i", source, "-frames:v", "1",
+                         "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
   if (!raw || raw->size() != static_cast<std::size_t>(area.width * area.height * 3)) return std::nullopt;
   return Pixels{area.width, area.height, std::vector<std::uint8_t>(raw->begin(), raw->end())};
 }
@@ -194,8 +192,8 @@ void Desk::Click(int x, int y, int button) const {
 }
 
 void Desk::DoubleClick(int x, int y) const {
-  Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.06", "mouseup", "1", "sleep", "0.06",
-        "mousedown", "1", "sleep", "0.06", "mouseup", "1"});
+  Tool({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1", "sleep", "0.06", "mouseup", "1", "sleep", "0.06", "mousedown", "1",
+        "sleep", "0.06", "mouseup", "1"});
 }
 
 void Desk::Key(const std::string& key) const { Tool({"xdotool", "key", key}); }

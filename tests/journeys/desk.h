@@ -30,11 +30,11 @@ struct Rect {
 // A top-level window as the X server and the window manager show it.
 struct Window {
   unsigned long id = 0;
-  Rect place;                      // the client area, in screen pixels
-  std::string name;                // _NET_WM_NAME, what a taskbar shows
-  std::vector<std::string> types;  // _NET_WM_WINDOW_TYPE, without the prefix: "NORMAL", "DIALOG"...
+  Rect place;                       // the client area, in screen pixels
+  std::string name;                 // _NET_WM_NAME, what a taskbar shows
+  std::vector<std::string> types;   // _NET_WM_WINDOW_TYPE, without the prefix: "NORMAL", "DIALOG"...
   std::vector<std::string> states;  // _NET_WM_STATE, without the prefix: "SKIP_TASKBAR"...
-  std::vector<int> frame;          // _NET_FRAME_EXTENTS: left, right, top, bottom
+  std::vector<int> frame;           // _NET_FRAME_EXTENTS: left, right, top, bottom
   unsigned long transientFor = 0;
 
   bool Is(const std::string& type) const;

@@ -24,17 +24,17 @@
 #include <utility>
 #include <vector>
 
+#include <httplib.h>
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <httplib.h>
 
 #include "demo_site.h"
 #include "tests/journeys/desk.h"
-#include "tests/support/tools/own_service.h"
-#include "tests/support/tools/processes.h"
 #include "tests/support/sessions/session_bus.h"
 #include "tests/support/sessions/x_session.h"
+#include "tests/support/tools/own_service.h"
+#include "tests/support/tools/processes.h"
 
 namespace zolvue::journeys {
 
@@ -156,7 +156,8 @@ class Journey : public ::testing::Test {
     if (HasFailure()) {
       std::lock_guard lock(logMutex_);
       std::cerr << "--- screen: " << (program_ && desk_ ? Describe(desk_->WindowsOf(program_->Pid())) : std::string("-")) << "\n"
-                << "--- service requests:\n" << requests_ << "--- program output (end):" << Tail(Read(root_ / "program.log"), 30) << "\n";
+                << "--- service requests:\n"
+                << requests_ << "--- program output (end):" << Tail(Read(root_ / "program.log"), 30) << "\n";
     }
     program_.reset();
     site_.Stop();
@@ -199,8 +200,9 @@ class Journey : public ::testing::Test {
         "LANGUAGE=",
     };
     if (geteuid() == 0) env.push_back("QTWEBENGINE_DISABLE_SANDBOX=1");
-    return ChildProcess::Start(
-        {.argv = {(root_ / "app/zolvue").string(), "--site-root", siteRoot.empty() ? SiteRoot() : siteRoot}, .environment = env, .outputFile = (root_ / "program.log").string()});
+    return ChildProcess::Start({.argv = {(root_ / "app/zolvue").string(), "--site-root", siteRoot.empty() ? SiteRoot() : siteRoot},
+                                .environment = env,
+                                .outputFile = (root_ / "program.log").string()});
   }
 
   // Waits for the running program to end by itself; its exit code.
@@ -687,8 +689,7 @@ TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   const auto splash = WaitForWindow(kSplashWidth, kSplashHeight);
   ASSERT_TRUE(splash) << "no splash";
   ExpectToolWindow(*splash);
-  const Rect word = {splash->place.x + kSplashUpdateWord.x, splash->place.y + kSplashUpdateWord.y, kSplashUpdateWord.width,
-                     kSplashUpdateWord.height};
+  const Rect word = {splash->place.x + kSplashUpdateWord.x, splash->place.y + kSplashUpdateWord.y, kSplashUpdateWord.width, kSplashUpdateWord.height};
   ASSERT_TRUE(WaitForPixels(word, Purple)) << "更新 never showed";
   desk_->Click(word.CentreX(), word.CentreY());
 
@@ -749,8 +750,8 @@ TEST_F(Journey, ASecondStartBringsTheOpenWindowInFrontOfAnotherProgram) {
     ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == ours->id; }));
 
     // Another program's window over ours, with the keyboard.
-    auto other = ChildProcess::Start({.argv = {"xmessage", "-geometry", "1100x900+90+62", "another program"},
-                                      .environment = {"DISPLAY=" + session_->Display()}});
+    auto other =
+        ChildProcess::Start({.argv = {"xmessage", "-geometry", "1100x900+90+62", "another program"}, .environment = {"DISPLAY=" + session_->Display()}});
     ASSERT_TRUE(other);
     unsigned long otherId = 0;
     ASSERT_TRUE(WaitUntil([&] {
@@ -852,7 +853,8 @@ TEST_F(Journey, BrowserKeysAndSideButtonsFromTheRealKeyboardAndMouseActOnThePage
       EXPECT_TRUE(WaitUntil([&] {
         const auto now = settled();
         return now && now->rgb != second->rgb;
-      })) << z.keys << " did not zoom";
+      })) << z.keys
+          << " did not zoom";
     }
   }
   EXPECT_EQ(site_.Hits("/zvrom/ty02.html"), loads);
@@ -888,14 +890,13 @@ TEST_F(Journey, AFileAPageOffersIsSavedInTheDesktopsDownloadFolderAndTheTraySays
   EXPECT_TRUE(WaitUntil([&] {
     const auto windows = Look();
     return std::any_of(windows.begin(), windows.end(), byTheIcon);
-  })) << Describe(Windows()) << " icon at " << *icon;
+  })) << Describe(Windows())
+      << " icon at " << *icon;
   std::vector<std::string> saved;
   for (const auto& entry : fs::directory_iterator(downloads)) saved.push_back(entry.path().filename().string());
   EXPECT_EQ(saved, std::vector<std::string>{offered});
   EXPECT_TRUE(Opened().empty()) << "the saved file was handed to another program";
 }
-
-
 
 // The processes that draw pages for the program: its descendants started as renderers.
 std::vector<pid_t> RenderersOf(pid_t program) {
@@ -1041,8 +1042,7 @@ class FilmJourney : public Journey {
   bool WaitForNewReport(std::size_t since, const std::string& event) {
     return WaitUntil([&] {
       const auto all = site_.PlaybackReports();
-      return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(since, all.size())), all.end(),
-                         [&](const auto& r) { return r.event == event; });
+      return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(std::min(since, all.size())), all.end(), [&](const auto& r) { return r.event == event; });
     });
   }
   bool PlayFilmOnPage(const Window& main) {

@@ -82,10 +82,11 @@ class AccessibleSkinTest : public testing::Test {
 TEST_F(AccessibleSkinTest, TheMainWindowNamesEveryClickableControlAndEachPressDoesWhatAClickDoes) {
   program->Flow().OpenMain();
   QStringList expected = {QStringLiteral(u"link:返回大厅"), QStringLiteral(u"link:搜索电影"), QStringLiteral(u"link:我的收藏"),
-                          QStringLiteral(u"关于程序"),      QStringLiteral(u"后退"),         QStringLiteral(u"刷新"),
-                          QStringLiteral(u"前进"),          QStringLiteral(u"简洁模式"),     QStringLiteral(u"最小化到系统托盘"),
+                          QStringLiteral(u"关于程序"),      QStringLiteral(u"后退"),          QStringLiteral(u"刷新"),
+                          QStringLiteral(u"前进"),          QStringLiteral(u"简洁模式"),      QStringLiteral(u"最小化到系统托盘"),
                           QStringLiteral(u"退出")};
-  for (const auto& button : core::kCategoryButtons) expected << QStringLiteral("link:") + QString::fromUtf8(button.word.data(), static_cast<qsizetype>(button.word.size()));
+  for (const auto& button : core::kCategoryButtons)
+    expected << QStringLiteral("link:") + QString::fromUtf8(button.word.data(), static_cast<qsizetype>(button.word.size()));
   auto pressable = Pressable(program->Main());
   EXPECT_EQ(Names(pressable), Sorted(expected));
   for (const auto& [name, node] : pressable) EXPECT_FALSE(node->rect().isEmpty()) << name.toStdString();
@@ -114,14 +115,24 @@ TEST_F(AccessibleSkinTest, TheSmallWindowsNameTheirWordsAndPictures) {
     QString press;
     bool (*pressed)(Program&, RecordingDesktop&);
   } cases[] = {
-      {"tray menu", [](Program& p) { p.Flow().TrayMenu(); }, [](Program& p) -> QWidget& { return p.TrayMenu(); },
-       {QStringLiteral(u"link:主页"), QStringLiteral(u"还原"), QStringLiteral(u"关闭"), QStringLiteral(u"取消")}, QStringLiteral(u"取消"),
+      {"tray menu",
+       [](Program& p) { p.Flow().TrayMenu(); },
+       [](Program& p) -> QWidget& { return p.TrayMenu(); },
+       {QStringLiteral(u"link:主页"), QStringLiteral(u"还原"), QStringLiteral(u"关闭"), QStringLiteral(u"取消")},
+       QStringLiteral(u"取消"),
        [](Program& p, RecordingDesktop&) { return !p.TrayMenu().isVisible(); }},
-      {"about", [](Program& p) { p.Flow().ShowAbout(); }, [](Program& p) -> QWidget& { return p.About(); },
-       {QStringLiteral(u"确定"), QStringLiteral(u"link:") + kRoot}, QStringLiteral("link:") + kRoot,
+      {"about",
+       [](Program& p) { p.Flow().ShowAbout(); },
+       [](Program& p) -> QWidget& { return p.About(); },
+       {QStringLiteral(u"确定"), QStringLiteral(u"link:") + kRoot},
+       QStringLiteral("link:") + kRoot,
        [](Program&, RecordingDesktop& d) { return d.calls.join(' ').contains(kRoot); }},
-      {"tray tip", [](Program& p) { p.Flow().MinimizeToTray(); }, [](Program& p) -> QWidget& { return p.TrayTip(); },
-       {QStringLiteral(u"知道了，以后不提示")}, QStringLiteral(u"知道了，以后不提示"), [](Program& p, RecordingDesktop&) { return !p.TrayTip().isVisible(); }},
+      {"tray tip",
+       [](Program& p) { p.Flow().MinimizeToTray(); },
+       [](Program& p) -> QWidget& { return p.TrayTip(); },
+       {QStringLiteral(u"知道了，以后不提示")},
+       QStringLiteral(u"知道了，以后不提示"),
+       [](Program& p, RecordingDesktop&) { return !p.TrayTip().isVisible(); }},
   };
   program->Flow().OpenMain();
   for (const auto& c : cases) {

@@ -25,11 +25,11 @@
 #include "core/page_table.h"
 #include "platform/desktop/qt_desktop.h"
 #include "tests/support/fakes/fake_browser.h"
-#include "tests/support/tools/qt_printers.h"
 #include "tests/support/sessions/session_bus.h"
-#include "tests/support/tools/wait.h"
 #include "tests/support/sessions/x_session.h"
 #include "tests/support/tools/private_folders.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -47,9 +47,7 @@ class BusDesktop : public platform::Desktop {
  public:
   explicit BusDesktop(std::filesystem::path appDir) : appDir_(std::move(appDir)) {}
 
-  void AddTrayIcon(QWidget* main, FormMouseMove onEvent, TrayMenu menu) override {
-    real_.AddTrayIcon(main, std::move(onEvent), std::move(menu));
-  }
+  void AddTrayIcon(QWidget* main, FormMouseMove onEvent, TrayMenu menu) override { real_.AddTrayIcon(main, std::move(onEvent), std::move(menu)); }
   bool HasTray() const override { return real_.HasTray(); }
   void ShowTrayStatus(const QString& status) override { real_.ShowTrayStatus(status); }
   void ShowTrayMessage(const QString& title, const QString& text) override { real_.ShowTrayMessage(title, text); }
@@ -160,8 +158,7 @@ class OnADesktop : public testing::Test {
 
   static std::optional<testing_support::ChildProcess> StartTrayer() {
     return testing_support::ChildProcess::Start(
-        {.argv = {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel",
-                  "--width", "96"}});
+        {.argv = {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel", "--width", "96"}});
   }
 
   QTemporaryDir appDir;
@@ -236,8 +233,7 @@ TEST_F(OnADesktop, AStatusNotifierHostThatComesLaterTakesTheItem) {
   auto watcher = DesktopStandIn::Start("watcher");
   ASSERT_TRUE(watcher);
   ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
-  const QString item =
-      QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  const QString item = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
   ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000));
 
   const auto menu = StandInClient({QStringLiteral("menu"), item});
@@ -284,8 +280,7 @@ TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries
   ASSERT_TRUE(watcher);
   ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
   ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
-  const QString item =
-      QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  const QString item = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
   ASSERT_FALSE(item.isEmpty());
   EXPECT_TRUE(desktop.HasTray());
 
@@ -321,12 +316,10 @@ TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries
   EXPECT_TRUE(WaitUntil([&] { return Main().isVisible(); }, 10000));
   ASSERT_TRUE(StandInClient({QStringLiteral("click"), item, QString::number(ids[QStringLiteral(u"主页")])}));
   EXPECT_TRUE(WaitUntil([&] { return !desktop.calls.filter(QStringLiteral("Launch ")).isEmpty(); }, 10000));
-  EXPECT_EQ(desktop.calls.filter(QStringLiteral("Launch ")),
-            QStringList{QStringLiteral("Launch ") + QString::fromStdString(program->Pages().HomePage())});
+  EXPECT_EQ(desktop.calls.filter(QStringLiteral("Launch ")), QStringList{QStringLiteral("Launch ") + QString::fromStdString(program->Pages().HomePage())});
   ASSERT_TRUE(StandInClient({QStringLiteral("click"), item, QString::number(ids[QStringLiteral(u"关闭")])}));
   EXPECT_TRUE(WaitUntil([&] { return desktop.calls.contains(QStringLiteral("QuitNow")); }, 10000));
 }
-
 
 // A host that takes the item and drops it again a second later (GNOME's AppIndicator extension
 // was seen doing so): the icon is shown only while the watcher lists it, minimise never hides the
@@ -343,8 +336,7 @@ TEST_P(AFickleHost, LeavesTheWindowReachableAndTakingTheItemBackBringsTheTrayBac
   if (auto started = hostFirst ? std::nullopt : DesktopStandIn::Start("watcher")) watcher.emplace(std::move(*started));
   ASSERT_TRUE(watcher);
   ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
-  const QString item =
-      QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  const QString item = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
   ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000));
 
   // Dropped: no tray, and minimise leaves the window in the taskbar.

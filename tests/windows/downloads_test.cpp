@@ -16,10 +16,10 @@
 #include "core/page_table.h"
 #include "platform/engine/download_saver.h"
 #include "platform/engine/web_engine.h"
+#include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/page_script.h"
 #include "tests/support/tools/qt_printers.h"
-#include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
@@ -196,7 +196,9 @@ TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
   // The same page used fairly: the user's click saves its one file. On a page of its own, so that
   // none of the unasked downloads still on its way can meet the click.
   program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(QStringLiteral("/hostile/downloads.html?fair")));
-  ASSERT_TRUE(WaitUntil([&] { return View().url().query() == QStringLiteral("fair") && RunScript(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete"); }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return View().url().query() == QStringLiteral("fair") && RunScript(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
+  }));
   ASSERT_NO_FATAL_FAILURE(testing_support::ClickElement(View(), *View().page(), QStringLiteral("#one")));
   ASSERT_TRUE(WaitUntil([&] { return !Messages().isEmpty(); })) << desktop.calls.join('\n').toStdString();
   EXPECT_EQ(Messages(), QStringList{QStringLiteral(u"TrayMessage 下载完成: 已保存到 ") + QDir(Folder()).filePath(QStringLiteral("asked.webm"))});
@@ -233,7 +235,12 @@ TEST_F(DownloadsTest, ADownloadStopsPastTheCapOrWhenTheDiskRunsShortAndLeavesNot
     QString reason;
   } cases[] = {
       {"cap", {.sizeCap = 1000, .diskSpace = [](const QString&) { return std::optional<platform::DiskSpace>(); }}, QStringLiteral(u"文件超过")},
-      {"disk", {.diskSpace = [&](const QString&) { return std::optional<platform::DiskSpace>({available, qint64{200} << 30}); }}, QStringLiteral(u"磁盘剩余空间不足")},
+      {"disk",
+       {.diskSpace =
+            [&](const QString&) {
+              return std::optional<platform::DiskSpace>({available, qint64{200} << 30});
+            }},
+       QStringLiteral(u"磁盘剩余空间不足")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -271,11 +278,11 @@ TEST_F(DownloadsTest, AStartClearsWhatAKilledRunLeftAndNothingElse) {
   };
   constexpr auto kPrivate = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
   constexpr auto kShared = kPrivate | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-  makeFolder(QStringLiteral(".zolvue-download-Ab12Cd"), kPrivate, true);    // a killed run's
-  makeFolder(QStringLiteral(".zolvue-download-x9Y8z7"), kPrivate, false);   // killed before the file began
-  makeFolder(QStringLiteral(".zolvue-download-notes"), kShared, true);      // the user's own, readable by others
-  makeFolder(QStringLiteral(".zolvue-download-kept"), kPrivate, true);      // not mkdtemp's name: six letters or digits
-  makeFolder(QStringLiteral(".zolvue-download-Nest01"), kPrivate, false);   // holds a folder: never ours
+  makeFolder(QStringLiteral(".zolvue-download-Ab12Cd"), kPrivate, true);   // a killed run's
+  makeFolder(QStringLiteral(".zolvue-download-x9Y8z7"), kPrivate, false);  // killed before the file began
+  makeFolder(QStringLiteral(".zolvue-download-notes"), kShared, true);     // the user's own, readable by others
+  makeFolder(QStringLiteral(".zolvue-download-kept"), kPrivate, true);     // not mkdtemp's name: six letters or digits
+  makeFolder(QStringLiteral(".zolvue-download-Nest01"), kPrivate, false);  // holds a folder: never ours
   ASSERT_TRUE(folder.mkdir(QStringLiteral(".zolvue-download-Nest01/inner")));
   QTemporaryDir outside;
   QFile precious(outside.filePath(QStringLiteral("precious.webm")));
@@ -288,7 +295,7 @@ TEST_F(DownloadsTest, AStartClearsWhatAKilledRunLeftAndNothingElse) {
   QStringList left = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   left.sort();
   EXPECT_EQ(left, (QStringList{QStringLiteral(".zolvue-download-Lnk123"), QStringLiteral(".zolvue-download-Nest01"), QStringLiteral(".zolvue-download-kept"),
-                         QStringLiteral(".zolvue-download-notes")}));
+                               QStringLiteral(".zolvue-download-notes")}));
   EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral(".zolvue-download-notes/zolvue-101.webm"))));
   EXPECT_EQ(Contents(precious.fileName()), QByteArray("keep")) << "the link was followed";
 

@@ -14,11 +14,11 @@
 
 #include "core/page_table.h"
 #include "platform/engine/web_engine.h"
-#include "tests/support/tools/demo_server.h"
 #include "tests/support/fakes/fake_browser.h"
+#include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/page_script.h"
 #include "tests/support/tools/qt_printers.h"
-#include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/renderer.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, TheSkinFillsTheCentredWindow) {
   } places[] = {
       {"Frame3", {0, 0, 1011, 81}},    {"Frame2", {0, 104, 1011, 533}}, {"Frame1", {0, 104, 1013, 600}},
       {"Image19", {104, 80, 50, 26}},  {"Image43", {944, 80, 50, 26}},  {"Image18", {0, 80, 1011, 26}},
-      {"Image13", {0, 632, 1011, 35}}, {"Image3", {0, 0, 160, 77}},      {"Image16", {936, 14, 17, 17}},
+      {"Image13", {0, 632, 1011, 35}}, {"Image3", {0, 0, 160, 77}},     {"Image16", {936, 14, 17, 17}},
   };
   for (const auto& p : places) EXPECT_EQ(Controls().PixelRect(p.control), p.pixels) << p.control;
 
@@ -161,9 +161,8 @@ TEST_F(MainWindowTest, EveryWordHighlightAndCategoryOpensItsPageInTheBrowser) {
     std::string_view path;
   };
   std::vector<Link> links = {
-      {"Label2", {}, core::paths::kLobby},           {"Image5", "Label2", core::paths::kLobby},
-      {"Label3", {}, core::paths::kSearch},          {"Image7", "Label3", core::paths::kSearch},
-      {"Label4", {}, core::paths::kFavourites},      {"Image8", "Label4", core::paths::kFavourites},
+      {"Label2", {}, core::paths::kLobby},        {"Image5", "Label2", core::paths::kLobby}, {"Label3", {}, core::paths::kSearch},
+      {"Image7", "Label3", core::paths::kSearch}, {"Label4", {}, core::paths::kFavourites},  {"Image8", "Label4", core::paths::kFavourites},
   };
   for (const auto& button : core::kCategoryButtons) links.push_back({button.control, {}, button.path});
   Open();
@@ -200,7 +199,7 @@ TEST_F(MainWindowTest, HighlightsShowUnderThePointerAndGoOutOverTheTitleBar) {
   const struct {
     const char* under;
     const char* lit;
-  } highlights[] = {{"Label2", "Image5"},  {"Label3", "Image7"}, {"Label4", "Image8"}, {"Label5", "Image9"},
+  } highlights[] = {{"Label2", "Image5"},   {"Label3", "Image7"},  {"Label4", "Image8"}, {"Label5", "Image9"},
                     {"Image16", "Image17"}, {"Image14", "Image4"}, {"Image15", "Image6"}};
   Open();
   for (const auto& h : highlights) {
@@ -223,8 +222,8 @@ TEST_F(MainWindowTest, CompactModeShrinksToTheVideoAndComesBackCentred) {
     QPoint normal;
     QPoint compact;
   } screens[] = {
-      {"1024 x 768", {15360, 11520}, {6, 51}, {136, 104}},   // 97, 772 and 2047, 1560 twips
-      {"800 x 600", {12000, 9000}, {0, 0}, {24, 20}},  // too large: its title bar on the screen; 367, 300 twips
+      {"1024 x 768", {15360, 11520}, {6, 51}, {136, 104}},  // 97, 772 and 2047, 1560 twips
+      {"800 x 600", {12000, 9000}, {0, 0}, {24, 20}},       // too large: its title bar on the screen; 367, 300 twips
   };
   // Entered by a double-click on the title bar or its lit icon, left by either on the toolbar.
   const struct {
@@ -541,10 +540,9 @@ TEST_F(MainWindowHabitsTest, BackAndForwardButtonsStepOnceAnywhereOnTheWindowAnd
     Qt::MouseButton button;
     const char* call;
   } presses[] = {
-      {"Image2", false, Qt::BackButton, "GoBack"},     {"Image2", false, Qt::ForwardButton, "GoForward"},
-      {"Label1", false, Qt::BackButton, "GoBack"},     {"Image29", false, Qt::ForwardButton, "GoForward"},
-      {"Image13", false, Qt::BackButton, "GoBack"},    {"Image38", true, Qt::BackButton, "GoBack"},
-      {"Image41", true, Qt::BackButton, "GoBack"},     {"Label1", true, Qt::ForwardButton, "GoForward"},
+      {"Image2", false, Qt::BackButton, "GoBack"},        {"Image2", false, Qt::ForwardButton, "GoForward"}, {"Label1", false, Qt::BackButton, "GoBack"},
+      {"Image29", false, Qt::ForwardButton, "GoForward"}, {"Image13", false, Qt::BackButton, "GoBack"},      {"Image38", true, Qt::BackButton, "GoBack"},
+      {"Image41", true, Qt::BackButton, "GoBack"},        {"Label1", true, Qt::ForwardButton, "GoForward"},
   };
   for (const auto& p : presses) {
     SCOPED_TRACE(std::string(p.control) + (p.button == Qt::BackButton ? " back" : " forward"));
@@ -634,8 +632,7 @@ TEST_F(MainWindowEndToEndTest, ThePageComesBackEachTimeItsRendererIsKilled) {
     ASSERT_TRUE(testing_support::KillRenderer(*View().page()));
     ASSERT_TRUE(WaitUntil([&] { return Hits(core::paths::kLobby) == loads; })) << loads;
     EXPECT_TRUE(Shows(core::paths::kLobby)) << loads;
-    EXPECT_EQ(RunScript(QStringLiteral("document.querySelectorAll('a[href^=\"/zvrom/play/\"]').length > 0")), QVariant(true))
-        << "a live page again: " << loads;
+    EXPECT_EQ(RunScript(QStringLiteral("document.querySelectorAll('a[href^=\"/zvrom/play/\"]').length > 0")), QVariant(true)) << "a live page again: " << loads;
   }
 }
 

@@ -13,20 +13,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
-#include <cstdlib>
-#include <optional>
 
 #include "core/page_table.h"
 #include "platform/desktop/qt_desktop.h"
 #include "tests/support/fakes/fake_browser.h"
-#include "tests/support/tools/qt_printers.h"
-#include "tests/support/tools/wait.h"
 #include "tests/support/sessions/x_session.h"
 #include "tests/support/tools/private_folders.h"
+#include "tests/support/tools/qt_printers.h"
+#include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -108,7 +108,9 @@ class MainWindowOnX : public testing::Test {
     core::CenterOnScreen(rect, {static_cast<float>(screen.width()) * 15, static_cast<float>(screen.height()) * 15});
     return {core::TwipsToPixels(rect.left), core::TwipsToPixels(rect.top), size.width(), size.height()};
   }
-  bool WindowAt(const QRect& expected) { return WaitUntil([&] { return Main().frameGeometry() == expected; }, 10000); }
+  bool WindowAt(const QRect& expected) {
+    return WaitUntil([&] { return Main().frameGeometry() == expected; }, 10000);
+  }
   std::string Where() {
     const QRect g = Main().frameGeometry();
     return std::to_string(g.x()) + "," + std::to_string(g.y()) + " " + std::to_string(g.width()) + "x" + std::to_string(g.height());
@@ -120,8 +122,8 @@ class MainWindowOnX : public testing::Test {
 
   bool DoubleClick(QPoint at) {
     return Xdotool(QStringList{QStringLiteral("mousemove")} + At(at) +
-                   QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-                               QStringLiteral("60"), QStringLiteral("1")});
+                   QStringList{QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("60"),
+                               QStringLiteral("1")});
   }
 
   // Presses `button` at `from`, moves the pointer by `by` and lets go; the window must follow.
@@ -166,8 +168,7 @@ class MainWindowOnX : public testing::Test {
     EXPECT_TRUE(WaitUntil([&] { return QCursor::pos() == from + by; }, 5000));
     const bool followed = WaitUntil([&] { return Main().frameGeometry().topLeft() == start.topLeft() + by; }, 5000);
     Xdotool({QStringLiteral("mouseup"), QString::fromLatin1(button)});
-    EXPECT_TRUE(followed) << steps << " steps, button " << button << ": window at " << Where() << ", from "
-                          << start.x() << "," << start.y();
+    EXPECT_TRUE(followed) << steps << " steps, button " << button << ": window at " << Where() << ", from " << start.x() << "," << start.y();
     Xdotool(QStringList{QStringLiteral("mousemove")} + At(from + by + QPoint(40, 40)));
     EXPECT_TRUE(WaitUntil([&] { return QCursor::pos() == from + by + QPoint(40, 40); }, 5000));
     EXPECT_EQ(Main().frameGeometry(), QRect(start.topLeft() + by, start.size())) << Where();
@@ -274,8 +275,7 @@ int main(int argc, char** argv) {
   // "openbox", "none", or either with "-x2": the same tests on a screen of twice the density.
   const QByteArray variant = qgetenv("ZOLVUE_TEST_WM");
   const int scale = variant.endsWith("-x2") ? 2 : 1;
-  auto session = zolvue::testing_support::XSession::Start(
-      {.width = 1024 * scale, .height = 768 * scale, .windowManager = variant.startsWith("openbox")});
+  auto session = zolvue::testing_support::XSession::Start({.width = 1024 * scale, .height = 768 * scale, .windowManager = variant.startsWith("openbox")});
   if (!session) return 1;
   setenv("DISPLAY", session->Display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);

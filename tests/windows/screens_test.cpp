@@ -14,8 +14,8 @@
 #include "core/page_table.h"
 #include "platform/desktop/qt_desktop.h"
 #include "tests/support/fakes/fake_browser.h"
-#include "tests/support/tools/qt_printers.h"
 #include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
@@ -70,8 +70,7 @@ class ScreensTest : public testing::Test {
 };
 
 QRect CentredIn(const QRect& area, QSize size) {
-  return QRect(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2, size.width(),
-               size.height());
+  return QRect(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2, size.width(), size.height());
 }
 
 // Within a pixel of `expected`: twips round to whole pixels on the way.

@@ -30,8 +30,7 @@ class SkinTest : public testing::Test {
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     for (const char* control : {"Form", "Frame1", "Label9", "Label2", "Label1", "Image2", "Image1"})
-      for (const auto event : {Event::Click, Event::DblClick, Event::MouseDown, Event::MouseMove})
-        Record(control, event);
+      for (const auto event : {Event::Click, Event::DblClick, Event::MouseDown, Event::MouseMove}) Record(control, event);
   }
 
   void Record(const char* control, Event event) {
@@ -68,12 +67,9 @@ TEST_F(SkinTest, TheFrontMostVisibleControlTakesThePointer) {
     QPoint at;
     const char* control;
   } cases[] = {
-      {{22, 24}, "Label1"},  // the hidden word in front of it passes the pointer on
-      {{60, 60}, "Image1"},
-      {{105, 105}, "Frame1"},  // a frame lies above every picture of the form
-      {{112, 114}, "Label9"},
-      {{100, 165}, "Image2"},
-      {{230, 175}, "Form"},
+      {{22, 24}, "Label1"},                            // the hidden word in front of it passes the pointer on
+      {{60, 60}, "Image1"},   {{105, 105}, "Frame1"},  // a frame lies above every picture of the form
+      {{112, 114}, "Label9"}, {{100, 165}, "Image2"}, {{230, 175}, "Form"},
   };
   for (const auto& c : cases) EXPECT_EQ(skin.ControlAt(c.at), c.control) << c.at.x() << ", " << c.at.y();
 
@@ -168,7 +164,7 @@ TEST(SkinFonts, NamedFacesFallBackToAChineseFaceOfTheSameSizeAndWeight) {
   const struct {
     FontSpec wanted;
     int pixels;
-  } cases[] = {{{Face::Default, 9, false}, 12},      {{Face::HeiTi, 24, true}, 32},  {{Face::SongTi, 7.5f, true}, 10},
+  } cases[] = {{{Face::Default, 9, false}, 12},           {{Face::HeiTi, 24, true}, 32},     {{Face::SongTi, 7.5f, true}, 10},
                {{Face::MiniJianYiHei, 21.75f, true}, 29}, {{Face::SongTi, 10.5f, true}, 14}, {{Face::HeiTi, 15.75f, true}, 21}};
   for (const auto& c : cases) {
     const QFont font = FontFor(c.wanted);

@@ -18,15 +18,13 @@
 
 #include "core/page_table.h"
 #include "tests/support/fakes/fake_browser.h"
-#include "tests/support/tools/qt_printers.h"
 #include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
 // Lets failures show places as numbers rather than bytes.
-static void PrintTo(const QRect& rect, std::ostream* out) {
-  *out << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height();
-}
+static void PrintTo(const QRect& rect, std::ostream* out) { *out << rect.x() << ", " << rect.y() << ", " << rect.width() << " x " << rect.height(); }
 
 namespace zolvue::windows {
 namespace {
@@ -37,9 +35,7 @@ using testing_support::WaitUntil;
 
 const QString kRoot = QStringLiteral("http://service.test:8080");
 
-void Click(Skin& skin, const char* control) {
-  QTest::mouseClick(skin.Widget("Form"), Qt::LeftButton, {}, skin.PixelRect(control).center());
-}
+void Click(Skin& skin, const char* control) { QTest::mouseClick(skin.Widget("Form"), Qt::LeftButton, {}, skin.PixelRect(control).center()); }
 
 // The window manager's view of a window: its _NET_WM_STATE as xprop prints it, or nothing.
 QString WindowManagerState(const QWidget& window) {
@@ -64,14 +60,11 @@ struct SmallWindow {
 
 const SmallWindow kWindows[] = {
     {"tray menu", core::Form::TrayMenu, [](Program& p) { p.Flow().TrayMenu(); }, [](Program& p) { p.Flow().MenuCancel(); },
-     [](Program& p) -> QWidget& { return p.TrayMenu(); }, [](Program& p) -> Skin& { return p.TrayMenu().Controls(); },
-     QRect(474, 293, 75, 182)},
+     [](Program& p) -> QWidget& { return p.TrayMenu(); }, [](Program& p) -> Skin& { return p.TrayMenu().Controls(); }, QRect(474, 293, 75, 182)},
     {"tray tip", core::Form::TrayTip, [](Program& p) { p.Flow().MinimizeToTray(); }, [](Program& p) { p.TrayTip().Hide(); },
-     [](Program& p) -> QWidget& { return p.TrayTip(); }, [](Program& p) -> Skin& { return p.TrayTip().Controls(); },
-     QRect(362, 324, 300, 120)},
+     [](Program& p) -> QWidget& { return p.TrayTip(); }, [](Program& p) -> Skin& { return p.TrayTip().Controls(); }, QRect(362, 324, 300, 120)},
     {"about", core::Form::About, [](Program& p) { p.Flow().ShowAbout(); }, [](Program& p) { p.Flow().CloseAbout(); },
-     [](Program& p) -> QWidget& { return p.About(); }, [](Program& p) -> Skin& { return p.About().Controls(); },
-     QRect(406, 303, 399, 159)},
+     [](Program& p) -> QWidget& { return p.About(); }, [](Program& p) -> Skin& { return p.About().Controls(); }, QRect(406, 303, 399, 159)},
 };
 
 // The program with recording stand-ins, its main window open at a known place.
@@ -89,9 +82,8 @@ class SmallWindowsTest : public testing::Test {
 
   // The visible windows, as a string such as "main about".
   std::string Visible() {
-    const std::pair<core::Form, const char*> names[] = {{core::Form::Main, "main"},       {core::Form::Splash, "splash"},
-                                                        {core::Form::About, "about"},     {core::Form::TrayTip, "tip"},
-                                                        {core::Form::TrayMenu, "menu"}};
+    const std::pair<core::Form, const char*> names[] = {
+        {core::Form::Main, "main"}, {core::Form::Splash, "splash"}, {core::Form::About, "about"}, {core::Form::TrayTip, "tip"}, {core::Form::TrayMenu, "menu"}};
     std::string visible;
     for (const auto& [form, name] : names) {
       if (!program->Flow().IsVisible(form)) continue;
@@ -123,8 +115,7 @@ TEST_F(SmallWindowsTest, OnXEachAsksToBeLeftOffTheTaskbarAtEveryShow) {
       w.open(*program);
       ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window(*program))) << w.name << ", " << show;
       const QString state = WindowManagerState(w.window(*program));
-      EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << w.name << ", " << show << ": "
-                                                                                 << state.toStdString();
+      EXPECT_TRUE(state.contains(QStringLiteral("_NET_WM_STATE_SKIP_TASKBAR"))) << w.name << ", " << show << ": " << state.toStdString();
       w.close(*program);
     }
   }
@@ -233,8 +224,7 @@ TEST_F(SmallWindowsTest, AboutWordsDoWhatTheySay) {
     QStringList desktopCalls;
     std::string visibleAfter;
   } cases[] = {
-      {"Label4", {"Launch " + kRoot}, "about"},
-      {"Label5", {}, "main"},  // 确定
+      {"Label4", {"Launch " + kRoot}, "about"}, {"Label5", {}, "main"},  // 确定
   };
   for (const auto& c : cases) {
     program->Flow().ShowAbout();
@@ -281,8 +271,7 @@ TEST_F(SmallWindowsTest, AboutWordsLieOnThePanel) {
   auto& about = program->About().Controls();
   const QRect panel = about.PixelRect("Image1");
   EXPECT_EQ(panel, program->About().rect());
-  for (const char* label : {"Label1", "Label2", "Label3", "Label4", "Label5"})
-    EXPECT_TRUE(panel.contains(about.PixelRect(label))) << label;
+  for (const char* label : {"Label1", "Label2", "Label3", "Label4", "Label5"}) EXPECT_TRUE(panel.contains(about.PixelRect(label))) << label;
 }
 
 TEST_F(SmallWindowsTest, WordsAndButtonsThatActShowTheHand) {
@@ -292,9 +281,8 @@ TEST_F(SmallWindowsTest, WordsAndButtonsThatActShowTheHand) {
     const char* control;
     bool hand;
   } cases[] = {
-      {menu, "Image2", true},  {menu, "Image3", true},   {menu, "Image4", true},   {menu, "Image5", true},
-      {menu, "Image1", false}, {tip, "Label1", true},    {tip, "Image1", false},   {about, "Label4", true},
-      {about, "Label5", true}, {about, "Label3", false}, {about, "Image1", false},
+      {menu, "Image2", true}, {menu, "Image3", true},  {menu, "Image4", true},  {menu, "Image5", true},   {menu, "Image1", false},  {tip, "Label1", true},
+      {tip, "Image1", false}, {about, "Label4", true}, {about, "Label5", true}, {about, "Label3", false}, {about, "Image1", false},
   };
   for (const auto& w : kWindows) w.open(*program);
   for (const auto& c : cases) {

@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QRegularExpression>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
-#include "tests/support/tools/demo_server.h"
 #include "tests/support/fakes/fake_browser.h"
+#include "tests/support/fakes/recording_desktop.h"
+#include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/memory_peak.h"
 #include "tests/support/tools/qt_printers.h"
-#include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/renderer.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
@@ -60,9 +60,7 @@ class SplashTest : public testing::Test {
   Skin& Controls() { return program->Splash().Controls(); }
   FakeBrowser& Browser(const char* name) { return static_cast<FakeBrowser&>(Controls().BrowserControl(name)); }
   FakeBrowser& VersionBrowser() { return Browser("WebBrowser1"); }
-  void CompleteVersionPage(std::optional<std::string> markup) {
-    VersionBrowser().Complete(std::move(markup));
-  }
+  void CompleteVersionPage(std::optional<std::string> markup) { VersionBrowser().Complete(std::move(markup)); }
   bool MainOpened() { return program->Main().isVisible() && !program->Splash().isVisible(); }
 
   QTemporaryDir appDir;
@@ -432,26 +430,21 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
   EXPECT_EQ(desktop.calls.filter(QRegularExpression(QStringLiteral("^Tray(Status|Message) "))), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, SplashBadVersionPageEndToEndTest,
-    testing::Values(BadVersionPage{"refused", demo::VersionState::Current, BadVersionPage::ServiceStopped},
-                    BadVersionPage{"dropped_mid_answer", demo::VersionState::Dropped},
-                    BadVersionPage{"not_found", demo::VersionState::NotFound},
-                    BadVersionPage{"server_error", demo::VersionState::Error},
-                    BadVersionPage{"image", demo::VersionState::Image},
-                    BadVersionPage{"json", demo::VersionState::Json},
-                    BadVersionPage{"plain_text", demo::VersionState::NotHtml},
-                    BadVersionPage{"empty", demo::VersionState::Empty},
-                    BadVersionPage{"fifty_megabytes", demo::VersionState::Huge},
-                    BadVersionPage{"foreign_page", demo::VersionState::Foreign},
-                    BadVersionPage{"markup_before_the_title", demo::VersionState::Extra},
-                    BadVersionPage{"a_file_to_save", demo::VersionState::File},
-                    BadVersionPage{"redirect_loop", demo::VersionState::Loop},
-                    BadVersionPage{"redirect_to_a_refusing_host", demo::VersionState::Away},
-                    BadVersionPage{"redirect_to_another_service", demo::VersionState::Away, BadVersionPage::AwayToAnotherService},
-                    BadVersionPage{"hang", demo::VersionState::Hang, BadVersionPage::Served, true},
-                    BadVersionPage{"trickle", demo::VersionState::Trickle, BadVersionPage::Served, true}),
-    [](const testing::TestParamInfo<BadVersionPage>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pages, SplashBadVersionPageEndToEndTest,
+                         testing::Values(BadVersionPage{"refused", demo::VersionState::Current, BadVersionPage::ServiceStopped},
+                                         BadVersionPage{"dropped_mid_answer", demo::VersionState::Dropped},
+                                         BadVersionPage{"not_found", demo::VersionState::NotFound}, BadVersionPage{"server_error", demo::VersionState::Error},
+                                         BadVersionPage{"image", demo::VersionState::Image}, BadVersionPage{"json", demo::VersionState::Json},
+                                         BadVersionPage{"plain_text", demo::VersionState::NotHtml}, BadVersionPage{"empty", demo::VersionState::Empty},
+                                         BadVersionPage{"fifty_megabytes", demo::VersionState::Huge},
+                                         BadVersionPage{"foreign_page", demo::VersionState::Foreign},
+                                         BadVersionPage{"markup_before_the_title", demo::VersionState::Extra},
+                                         BadVersionPage{"a_file_to_save", demo::VersionState::File}, BadVersionPage{"redirect_loop", demo::VersionState::Loop},
+                                         BadVersionPage{"redirect_to_a_refusing_host", demo::VersionState::Away},
+                                         BadVersionPage{"redirect_to_another_service", demo::VersionState::Away, BadVersionPage::AwayToAnotherService},
+                                         BadVersionPage{"hang", demo::VersionState::Hang, BadVersionPage::Served, true},
+                                         BadVersionPage{"trickle", demo::VersionState::Trickle, BadVersionPage::Served, true}),
+                         [](const testing::TestParamInfo<BadVersionPage>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace zolvue::windows

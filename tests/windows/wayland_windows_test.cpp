@@ -19,10 +19,10 @@
 #include "core/page_table.h"
 #include "platform/desktop/qt_desktop.h"
 #include "tests/support/fakes/fake_browser.h"
-#include "tests/support/tools/private_folders.h"
-#include "tests/support/tools/qt_printers.h"
 #include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/sessions/sway_session.h"
+#include "tests/support/tools/private_folders.h"
+#include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
 #include "windows/program.h"
 
@@ -38,8 +38,8 @@ const QString kRoot = QStringLiteral("http://service.test");
 SwaySession* sway = nullptr;
 
 QRect Rect(const QJsonObject& object) {
-  return QRect(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(),
-               object.value(QStringLiteral("width")).toInt(), object.value(QStringLiteral("height")).toInt());
+  return QRect(object.value(QStringLiteral("x")).toInt(), object.value(QStringLiteral("y")).toInt(), object.value(QStringLiteral("width")).toInt(),
+               object.value(QStringLiteral("height")).toInt());
 }
 
 // A window as sway shows it: floating or tiled, and the place of its content on the screen.
@@ -76,10 +76,8 @@ struct SmallWindow {
 };
 
 const SmallWindow kWindows[] = {
-    {"about", [](Program& p) { p.Flow().ShowAbout(); }, [](Program& p) { p.Flow().CloseAbout(); },
-     [](Program& p) -> QWidget& { return p.About(); }},
-    {"tray menu", [](Program& p) { p.Flow().TrayMenu(); }, [](Program& p) { p.Flow().MenuCancel(); },
-     [](Program& p) -> QWidget& { return p.TrayMenu(); }},
+    {"about", [](Program& p) { p.Flow().ShowAbout(); }, [](Program& p) { p.Flow().CloseAbout(); }, [](Program& p) -> QWidget& { return p.About(); }},
+    {"tray menu", [](Program& p) { p.Flow().TrayMenu(); }, [](Program& p) { p.Flow().MenuCancel(); }, [](Program& p) -> QWidget& { return p.TrayMenu(); }},
 };
 
 class OnWayland : public testing::Test {
@@ -105,8 +103,8 @@ class OnWayland : public testing::Test {
     const auto view = ViewOf(window.size());
     ASSERT_TRUE(view) << name << ": sway shows no window of " << window.width() << " x " << window.height();
     EXPECT_TRUE(view->floating) << name;
-    EXPECT_TRUE(main.content.contains(view->content)) << name << " at " << testing::PrintToString(view->content)
-                                                      << ", the main window at " << testing::PrintToString(main.content);
+    EXPECT_TRUE(main.content.contains(view->content)) << name << " at " << testing::PrintToString(view->content) << ", the main window at "
+                                                      << testing::PrintToString(main.content);
   }
 
   QTemporaryDir appDir;

@@ -63,9 +63,8 @@ TEST(TrayMouseMessage, MapsEveryActivationToItsMouseMessage) {
     int message;
   };
   const Case cases[] = {
-      {QSystemTrayIcon::Trigger, 514},     {QSystemTrayIcon::Context, 517},
-      {QSystemTrayIcon::DoubleClick, 515}, {QSystemTrayIcon::MiddleClick, 520},
-      {QSystemTrayIcon::Unknown, 0},
+      {QSystemTrayIcon::Trigger, 514},     {QSystemTrayIcon::Context, 517}, {QSystemTrayIcon::DoubleClick, 515},
+      {QSystemTrayIcon::MiddleClick, 520}, {QSystemTrayIcon::Unknown, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.reason));
@@ -82,9 +81,8 @@ class OpenedAddresses : public QObject {
 
  public:
   static inline const QStringList kSchemes = {
-      QStringLiteral("http"),  QStringLiteral("https"),      QStringLiteral("file"),
-      QStringLiteral("ftp"),   QStringLiteral("javascript"), QStringLiteral("mailto"),
-      QStringLiteral("data"),  QStringLiteral("about"),      QStringLiteral(""),
+      QStringLiteral("http"),   QStringLiteral("https"), QStringLiteral("file"),  QStringLiteral("ftp"), QStringLiteral("javascript"),
+      QStringLiteral("mailto"), QStringLiteral("data"),  QStringLiteral("about"), QStringLiteral(""),
   };
 
   OpenedAddresses() {
@@ -293,12 +291,9 @@ TEST_P(AskYesNo, ShowsTheBoxAndReturnsTheAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AskYesNo,
-                         ::testing::Values(YesNoCase{"ClickYes", Answer::ClickYes, true},
-                                           YesNoCase{"ClickNo", Answer::ClickNo, false},
-                                           YesNoCase{"Escape", Answer::PressEscape, false},
-                                           YesNoCase{"Enter", Answer::PressEnter, true},
-                                           YesNoCase{"KeyY", Answer::PressY, true},
-                                           YesNoCase{"KeyN", Answer::PressN, false}),
+                         ::testing::Values(YesNoCase{"ClickYes", Answer::ClickYes, true}, YesNoCase{"ClickNo", Answer::ClickNo, false},
+                                           YesNoCase{"Escape", Answer::PressEscape, false}, YesNoCase{"Enter", Answer::PressEnter, true},
+                                           YesNoCase{"KeyY", Answer::PressY, true}, YesNoCase{"KeyN", Answer::PressN, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 struct NoteCase {
@@ -329,8 +324,7 @@ TEST_P(ShowNote, ShowsTheBoxUntilClosed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShowNote,
-                         ::testing::Values(NoteCase{"ClickOk", Answer::ClickOk},
-                                           NoteCase{"Escape", Answer::PressEscape},
+                         ::testing::Values(NoteCase{"ClickOk", Answer::ClickOk}, NoteCase{"Escape", Answer::PressEscape},
                                            NoteCase{"Enter", Answer::PressEnter}),
                          [](const auto& param) { return std::string(param.param.name); });
 
@@ -533,15 +527,9 @@ TEST(ScreenSizeTwips, IsThePrimaryScreenInTwips) {
 
 TEST(Directories, AreWhereQtSaysTheyAre) {
   QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
-  EXPECT_EQ(desktop.ApplicationDirectory(),
-            std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
-  EXPECT_TRUE(std::filesystem::exists(desktop.ApplicationDirectory() /
-                                      QCoreApplication::applicationFilePath()
-                                          .section(u'/', -1)
-                                          .toStdString()));
-  EXPECT_EQ(desktop.UserDataDirectory(),
-            std::filesystem::path(
-                QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()));
+  EXPECT_EQ(desktop.ApplicationDirectory(), std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()));
+  EXPECT_TRUE(std::filesystem::exists(desktop.ApplicationDirectory() / QCoreApplication::applicationFilePath().section(u'/', -1).toStdString()));
+  EXPECT_EQ(desktop.UserDataDirectory(), std::filesystem::path(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString()));
   EXPECT_FALSE(desktop.UserDataDirectory().empty());
 }
 
@@ -579,9 +567,8 @@ TEST(TrayIcon, ActivationsBecomeFormMouseMoves) {
   QSystemTrayIcon* icon = main.findChild<QSystemTrayIcon*>();
   ASSERT_NE(icon, nullptr);
 
-  for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
-                      QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick,
-                      QSystemTrayIcon::Unknown}) {
+  for (auto reason :
+       {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
     emit icon->activated(reason);
   }
   EXPECT_EQ(events, (std::vector<float>{514 * 15.0f, 517 * 15.0f, 515 * 15.0f, 520 * 15.0f}));
@@ -595,10 +582,8 @@ TEST(TrayIcon, ActivationsBecomeFormMouseMoves) {
 class OnX : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QStringLiteral("xcb") ||
-        qEnvironmentVariableIsEmpty("DISPLAY")) {
-      GTEST_SKIP() << "needs an X server: run under xvfb-run (platform "
-                   << Str(QGuiApplication::platformName()) << ")";
+    if (QGuiApplication::platformName() != QStringLiteral("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+      GTEST_SKIP() << "needs an X server: run under xvfb-run (platform " << Str(QGuiApplication::platformName()) << ")";
     }
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
       GTEST_SKIP() << "xdotool is not installed";
@@ -620,9 +605,7 @@ class OnX : public ::testing::Test {
     return QString::fromLocal8Bit(process.readAllStandardOutput());
   }
 
-  static bool Xdotool(const QStringList& arguments) {
-    return Run(QStringLiteral("xdotool"), arguments).has_value();
-  }
+  static bool Xdotool(const QStringList& arguments) { return Run(QStringLiteral("xdotool"), arguments).has_value(); }
 };
 
 // A window that starts a drag on a left press, as the title bar does.
@@ -662,8 +645,7 @@ TEST_F(DragMoveOnX, WithoutAWindowManagerTheWindowFollowsThePointer) {
   const QPoint grip = start + QPoint(20, 10);
   const auto number = [](int v) { return QString::number(v); };
 
-  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x()), number(grip.y()),
-                       QStringLiteral("mousedown"), QStringLiteral("1")}));
+  ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x()), number(grip.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return pressed; }, 5000));
   if (!desktop.IsMovingByHand()) {
     Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
@@ -671,11 +653,9 @@ TEST_F(DragMoveOnX, WithoutAWindowManagerTheWindowFollowsThePointer) {
   }
 
   ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x() + 80), number(grip.y() + 40)}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(80, 40); }, 5000))
-      << "window at " << window.pos().x() << "," << window.pos().y();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(80, 40); }, 5000)) << "window at " << window.pos().x() << "," << window.pos().y();
   ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), number(grip.x() - 250), number(grip.y() + 400)}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(-250, 400); }, 5000))
-      << "window at " << window.pos().x() << "," << window.pos().y();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.pos() == start + QPoint(-250, 400); }, 5000)) << "window at " << window.pos().x() << "," << window.pos().y();
 
   ASSERT_TRUE(Xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !desktop.IsMovingByHand(); }, 5000));
@@ -683,8 +663,7 @@ TEST_F(DragMoveOnX, WithoutAWindowManagerTheWindowFollowsThePointer) {
   // dragged it has been delivered.
   const int leavesBefore = window.leaves;
   ASSERT_TRUE(Xdotool({QStringLiteral("mousemove"), QStringLiteral("900"), QStringLiteral("100")}));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return window.leaves > leavesBefore; }, 5000))
-      << "the window never heard the pointer leave";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.leaves > leavesBefore; }, 5000)) << "the window never heard the pointer leave";
   EXPECT_EQ(window.pos(), start + QPoint(-250, 400));
 }
 
@@ -716,8 +695,7 @@ class TrayAnnouncements : public QAbstractNativeEventFilter {
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
     if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE) return false;
     const auto* client = static_cast<const xcb_client_message_event_t*>(message);
-    if (client->format == 32 && client->type == manager_ && manager_ != XCB_ATOM_NONE &&
-        client->data.data32[1] == selection_) {
+    if (client->format == 32 && client->type == manager_ && manager_ != XCB_ATOM_NONE && client->data.data32[1] == selection_) {
       ++heard;
     }
     return false;
@@ -725,10 +703,8 @@ class TrayAnnouncements : public QAbstractNativeEventFilter {
 
  private:
   static xcb_atom_t Atom(xcb_connection_t* connection, const QByteArray& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()),
-        nullptr);
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.constData()), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     std::free(reply);
     return atom;
@@ -754,16 +730,11 @@ class TrayIconOnX : public OnX {
     // Owning the selection comes before the announcement; an icon must wait for both.
     TrayAnnouncements announcements;
     trayer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    trayer_.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"),
-                           QStringLiteral("--align"), QStringLiteral("left"),
-                           QStringLiteral("--SetDockType"), QStringLiteral("false"),
-                           QStringLiteral("--height"), QStringLiteral("32")});
+    trayer_.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("left"), QStringLiteral("--SetDockType"),
+                           QStringLiteral("false"), QStringLiteral("--height"), QStringLiteral("32")});
     ASSERT_TRUE(trayer_.waitForStarted(5000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QSystemTrayIcon::isSystemTrayAvailable() && announcements.heard > 0; },
-        10000))
-        << "trayer did not take the notification area (announced " << announcements.heard
-        << " times)";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QSystemTrayIcon::isSystemTrayAvailable() && announcements.heard > 0; }, 10000))
+        << "trayer did not take the notification area (announced " << announcements.heard << " times)";
 #endif
   }
 
@@ -780,15 +751,10 @@ class TrayIconOnX : public OnX {
   // The X windows of this process that trayer has taken in.
   static QList<WId> EmbeddedIcons() {
     const QString trayerWindows =
-        Run(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")})
-            .value_or(QString());
+        Run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--class"), QStringLiteral("trayer")}).value_or(QString());
     QList<WId> found;
     for (const QString& id : trayerWindows.split(u'\n', Qt::SkipEmptyParts)) {
-      const QString tree =
-          Run(QStringLiteral("xwininfo"),
-              {QStringLiteral("-tree"), QStringLiteral("-id"), id.trimmed()})
-              .value_or(QString());
+      const QString tree = Run(QStringLiteral("xwininfo"), {QStringLiteral("-tree"), QStringLiteral("-id"), id.trimmed()}).value_or(QString());
       for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (!widget->testAttribute(Qt::WA_WState_Created)) continue;
         const QString hex = QStringLiteral("0x%1 ").arg(widget->winId(), 0, 16);
@@ -800,9 +766,7 @@ class TrayIconOnX : public OnX {
 
   // True when the X window and all its ancestors are mapped: it can be seen and clicked.
   static bool IsViewable(WId id) {
-    return Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)})
-        .value_or(QString())
-        .contains(QStringLiteral("Map State: IsViewable"));
+    return Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)}).value_or(QString()).contains(QStringLiteral("Map State: IsViewable"));
   }
 
   QProcess trayer_;
@@ -900,8 +864,7 @@ TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       spot = spot == QPoint(8, 8) ? QPoint(10, 10) : QPoint(8, 8);
       input.pointer = QPoint(-1, -1);
-      if (!Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                    QString::number(spot.x()), QString::number(spot.y())})) {
+      if (!Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(spot.x()), QString::number(spot.y())})) {
         return false;
       }
       if (QTest::qWaitFor([&] { return input.pointer == spot || !iconWindow; }, 3000)) {
@@ -910,8 +873,7 @@ TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
     }
     return false;
   };
-  const auto doubleClickInterval =
-      static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  const auto doubleClickInterval = static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 
   // Real clicks on the icon, through the X server. Qt reports a tray click on the press, and a
   // double click as the click of its first press followed by the double click.
@@ -928,22 +890,19 @@ TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
       {"middle", Qt::MiddleButton, {QStringLiteral("2")}, 1, {520 * 15.0f}},
       {"double",
        Qt::LeftButton,
-       {QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
-        QStringLiteral("80"), QStringLiteral("1")},
+       {QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
        2,
        {514 * 15.0f, 515 * 15.0f}},
   };
   for (const Click& c : clicks) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(pointAtIcon()) << (iconWindow ? "the pointer never got onto the icon"
-                                              : "Qt made a new window for the icon");
+    ASSERT_TRUE(pointAtIcon()) << (iconWindow ? "the pointer never got onto the icon" : "Qt made a new window for the icon");
     // A press pairs up with the one before into a double click when both are of one button and
     // less than the double-click interval apart on the X server's clock; the pointer's moves
     // read that clock until this click's first press is safe from that.
     QElapsedTimer waited;
     waited.start();
-    while (input.lastPress == c.button &&
-           input.serverTime - input.lastPressTime < doubleClickInterval) {
+    while (input.lastPress == c.button && input.serverTime - input.lastPressTime < doubleClickInterval) {
       ASSERT_FALSE(waited.hasExpired(10000)) << "the X server's clock stands still";
       ASSERT_TRUE(pointAtIcon());
     }
@@ -954,15 +913,9 @@ TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
     const int leavesBefore = input.leaves;
     ASSERT_TRUE(Xdotool(QStringList{QStringLiteral("click")} + c.xdotoolClick));
     // Once the icon has every release of the click, it has had every press before them.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-          return input.releases >= releasesBefore + c.releases || input.leaves != leavesBefore;
-        },
-        5000))
-        << "the icon heard " << input.releases - releasesBefore << " of " << c.releases
-        << " releases";
-    ASSERT_EQ(input.leaves, leavesBefore)
-        << "the pointer left the icon during the click: another window covered it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return input.releases >= releasesBefore + c.releases || input.leaves != leavesBefore; }, 5000))
+        << "the icon heard " << input.releases - releasesBefore << " of " << c.releases << " releases";
+    ASSERT_EQ(input.leaves, leavesBefore) << "the pointer left the icon during the click: another window covered it";
     EXPECT_EQ(input.releases, releasesBefore + c.releases);
     EXPECT_EQ(events, c.expected);
     if (input.pressTimes.size() == 2) {

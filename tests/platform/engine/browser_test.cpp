@@ -350,7 +350,8 @@ TEST_F(BrowserTest, VideoFullScreenFillsTheScreenAndEscapeReturns) {
     if (auto* found = qobject_cast<FullScreenWindow*>(widget)) fullScreen.append(found);
   ASSERT_EQ(fullScreen.size(), 1);
   EXPECT_TRUE(fullScreen.first()->isFullScreen());
-  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement && document.fullscreenElement.id")).toString() == "player"; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return RunScript(*browser->Page(), QStringLiteral("document.fullscreenElement && document.fullscreenElement.id")).toString() == "player"; }));
 
   QTest::keyClick(fullScreen.first(), Qt::Key_Escape);
   ASSERT_TRUE(WaitUntil([&] { return !browser->Page()->IsFullScreen(); }));
@@ -448,9 +449,9 @@ TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
   ASSERT_TRUE(WaitUntil([&] {
     QFile database(storagePath + QStringLiteral("/Cookies"));
     // An emptied journal means the last transaction is in the database itself.
-    return QFile(storagePath + QStringLiteral("/Cookies-journal")).size() == 0 && database.open(QIODevice::ReadOnly) &&
-           database.readAll().contains("alice");
-  })) << "the cookies never reached " << storagePath.toStdString();
+    return QFile(storagePath + QStringLiteral("/Cookies-journal")).size() == 0 && database.open(QIODevice::ReadOnly) && database.readAll().contains("alice");
+  })) << "the cookies never reached "
+      << storagePath.toStdString();
   WebEngine engine(storage);
   WebEngineBrowser browser(engine.Pages(), &window);
   ASSERT_TRUE(load(browser));

@@ -1,15 +1,15 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
-#include <QFile>
-#include <QSignalSpy>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "platform/engine/popup_window.h"
+#include "platform/engine/unreachable_page.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
-#include "platform/engine/unreachable_page.h"
 #include "platform/engine/web_page.h"
 #include "tests/support/fakes/browser_window.h"
 #include "tests/support/tools/demo_server.h"

@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
 
@@ -29,12 +29,12 @@
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
 #include "platform/page_revival.h"
+#include "tests/support/sessions/x_session.h"
 #include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/page_script.h"
+#include "tests/support/tools/private_folders.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
-#include "tests/support/sessions/x_session.h"
-#include "tests/support/tools/private_folders.h"
 
 namespace zolvue::platform {
 namespace {
@@ -115,7 +115,6 @@ class PageControlTest : public testing::Test {
     const QUrl url(server.Url(path));
     browser->Navigate(url.toString());
     ASSERT_TRUE(WaitUntil([&] { return Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); })) << path.toStdString();
-
   }
   WebPage& Page() { return *browser->Page(); }
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
@@ -150,7 +149,8 @@ class PageControlTest : public testing::Test {
     // Answering a script again is the proof that a live page is shown, not the one held up.
     EXPECT_TRUE(WaitUntil([&] {
       return Page().url().path() == path && !Page().isLoading() && Script(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
-    })) << "what the user chose did not load: " << Page().url().toString().toStdString();
+    })) << "what the user chose did not load: "
+        << Page().url().toString().toStdString();
     // Nothing is told a page died and should be brought back: it would race the user's choice.
     EXPECT_TRUE(gone.isEmpty());
     EXPECT_FALSE(NoteShown()) << "the note outlived the hung page";
@@ -259,8 +259,9 @@ TEST_P(FullScreenTest, ComesOnlyFromTheUsersClickAndTheWayOutHolds) {
   EXPECT_TRUE(WaitUntil([&] { return Page().IsFullScreen(); })) << "the user's new click did not give full screen";
 }
 
-INSTANTIATE_TEST_SUITE_P(WaysOut, FullScreenTest, testing::Values("Escape", "alt+F4", "close"),
-                         [](const testing::TestParamInfo<const char*>& way) { return std::string(way.index == 0 ? "Escape" : way.index == 1 ? "AltF4" : "WindowManagersClose"); });
+INSTANTIATE_TEST_SUITE_P(WaysOut, FullScreenTest, testing::Values("Escape", "alt+F4", "close"), [](const testing::TestParamInfo<const char*>& way) {
+  return std::string(way.index == 0 ? "Escape" : way.index == 1 ? "AltF4" : "WindowManagersClose");
+});
 
 // A page on the whole screen could pass for the desktop: a note names its site and the way out,
 // over the page and on the screen, then goes by itself.
@@ -331,9 +332,11 @@ TEST_F(PageControlTest, BackReachesThePageTheUserCameFrom) {
   ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/history.html")));
   ASSERT_TRUE(WaitUntil([&] { return Script(QStringLiteral("window.pushed")).toInt() == 2 && Page().history()->count() == 5; }));
   ASSERT_TRUE(browser->GoBack());
-  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); }))
+      << Page().url().toString().toStdString();
   ASSERT_TRUE(browser->GoBack());
-  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty01.html") && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty01.html") && !Page().isLoading(); }))
+      << Page().url().toString().toStdString();
   ASSERT_TRUE(browser->GoForward());
   EXPECT_TRUE(WaitUntil([&] { return Page().url().path() == QStringLiteral("/zvrom/ty02.html") && !Page().isLoading(); }));
 }
@@ -357,7 +360,8 @@ TEST_F(PageControlTest, TheUsersNextChoiceReplacesAHungPage) {
     QString path;
   };
   const Choice choices[] = {
-      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")},
+      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); },
+       QStringLiteral("/zvrom/ty01.html")},
       {"reload", [](WebEngineBrowser& b, const DemoServer&) { b.Refresh(); }, QStringLiteral("/hostile/busy.html")},
   };
   for (const Choice& choice : choices) {
@@ -380,7 +384,8 @@ TEST_F(PageControlTest, LeavingAPageHeldInItsLeaveHandler) {
   };
   const Choice choices[] = {
       {"reload", [](WebEngineBrowser& b, const DemoServer&) { b.Refresh(); }, QStringLiteral("/hostile/busy.html")},
-      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty02.html"))); }, QStringLiteral("/zvrom/ty02.html")},
+      {"another page", [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty02.html"))); },
+       QStringLiteral("/zvrom/ty02.html")},
       {"back", [](WebEngineBrowser& b, const DemoServer&) { ASSERT_TRUE(b.GoBack()); }, QStringLiteral("/zvrom/ty01.html")},
   };
   for (const Choice& choice : choices) {
@@ -397,8 +402,8 @@ TEST_F(PageControlTest, LeavingAPageThatAsksWithoutEnd) {
   DialogAnswerer answerer;
   ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/dialogs.html?endless")));
   ASSERT_TRUE(WaitUntil([&] { return answerer.texts.size() == 3; })) << answerer.texts.size();
-  ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad(
-      [](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); }, QStringLiteral("/zvrom/ty01.html")));
+  ASSERT_NO_FATAL_FAILURE(ChooseAndSeeItLoad([](WebEngineBrowser& b, const DemoServer& s) { b.Navigate(s.Url(QStringLiteral("/zvrom/ty01.html"))); },
+                                             QStringLiteral("/zvrom/ty01.html")));
 }
 
 // A shown page left alone is not asked anything: the watch wakes when the user acts and sleeps

@@ -2,7 +2,6 @@
 // the real engine against the demo service: only http and https pages, and nothing else.
 #include <QApplication>
 #include <QClipboard>
-#include <QTest>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -11,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineSettings>
@@ -21,10 +21,10 @@
 #include <utility>
 
 #include "platform/engine/popup_window.h"
-#include "platform/web_address.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
 #include "platform/engine/web_page.h"
+#include "platform/web_address.h"
 #include "tests/support/tools/demo_server.h"
 #include "tests/support/tools/page_script.h"
 #include "tests/support/tools/qt_printers.h"
@@ -41,12 +41,8 @@ using testing_support::WaitUntil;
 // Addresses no page may take the program to, one of each kind: a local file, a script, inline
 // markup, other programs' schemes, a scheme the engine no longer speaks, and one nobody knows.
 const QStringList kBadAddresses = {
-    QStringLiteral("file:///etc/passwd"),
-    QStringLiteral("javascript:void(0)"),
-    QStringLiteral("data:text/html,<p>made by the page</p>"),
-    QStringLiteral("mailto:someone@example.com"),
-    QStringLiteral("tel:+861012345678"),
-    QStringLiteral("ftp://127.0.0.1/"),
+    QStringLiteral("file:///etc/passwd"),         QStringLiteral("javascript:void(0)"), QStringLiteral("data:text/html,<p>made by the page</p>"),
+    QStringLiteral("mailto:someone@example.com"), QStringLiteral("tel:+861012345678"),  QStringLiteral("ftp://127.0.0.1/"),
     QStringLiteral("x-zolvue-test:open?item=1"),
 };
 
@@ -307,7 +303,8 @@ TEST_F(PageSafetyTest, NoWayToABadAddressOpensAnythingFromAPopupEither) {
   ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 1; }));
   PopupWindow* popup = engine->Popups().first();
   Loads popupLoads(*popup->Page());
-  ASSERT_TRUE(WaitUntil([&] { return popup->Page()->url().path() == QStringLiteral("/zvrom/detail/102.html") && !popupLoads.seen.isEmpty() && popupLoads.EndedSince(0) > 0; }));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return popup->Page()->url().path() == QStringLiteral("/zvrom/detail/102.html") && !popupLoads.seen.isEmpty() && popupLoads.EndedSince(0) > 0; }));
 
   for (const QString& address : kBadAddresses) {
     for (const Way way : kPageWays) {
@@ -401,8 +398,7 @@ TEST_F(PageSafetyTest, EveryRequestForTheUsersMachineIsDenied) {
       {"notifications", "Notification.requestPermission()", "denied", QWebEnginePage::Notifications},
       {"location", "new Promise(ok => navigator.geolocation.getCurrentPosition(() => ok('granted'), e => ok('error ' + e.code)))", "error 1",
        QWebEnginePage::Geolocation},
-      {"camera and microphone", "navigator.mediaDevices.getUserMedia({video: true, audio: true})", "NotAllowedError",
-       QWebEnginePage::MediaAudioVideoCapture},
+      {"camera and microphone", "navigator.mediaDevices.getUserMedia({video: true, audio: true})", "NotAllowedError", QWebEnginePage::MediaAudioVideoCapture},
       {"camera", "navigator.mediaDevices.getUserMedia({video: true})", "NotAllowedError", QWebEnginePage::MediaVideoCapture},
       {"microphone", "navigator.mediaDevices.getUserMedia({audio: true})", "NotAllowedError", QWebEnginePage::MediaAudioCapture},
       {"the screen", "navigator.mediaDevices.getDisplayMedia({video: true})", "NotAllowedError", std::nullopt},
@@ -432,8 +428,8 @@ TEST_F(PageSafetyTest, EveryRequestForTheUsersMachineIsDenied) {
 // them by itself, at once or from a timer, gets none, however many it asks for.
 TEST_F(PageSafetyTest, APageOpensNewWindowsOnlyWhenTheUserAsks) {
   const QString unasked = server.Url(QStringLiteral("/zvrom/detail/102.html"));
-  RunScript(*browser->Page(), QStringLiteral("for (let i = 0; i < 20; ++i) window.open(%1); setTimeout(() => window.open(%1), 0); true")
-                                  .arg(JsString(unasked)));
+  RunScript(*browser->Page(),
+            QStringLiteral("for (let i = 0; i < 20; ++i) window.open(%1); setTimeout(() => window.open(%1), 0); true").arg(JsString(unasked)));
   // The page asks for windows in the order it makes them, so once the clicked one is open, the
   // others would be too.
   const QUrl asked(server.Url(QStringLiteral("/zvrom/detail/101.html")));
@@ -503,7 +499,8 @@ TEST_F(PageSafetyTest, APageCannotOpenTheUsersFilesThroughAPicker) {
   for (const char* picker : {"showSaveFilePicker", "showOpenFilePicker", "showDirectoryPicker"}) {
     SCOPED_TRACE(picker);
     RunScript(*browser->Page(), QStringLiteral("window.written = ''"));
-    AddControl(*browser->Page(), QStringLiteral("pick"), 0, QStringLiteral(R"(Object.assign(document.createElement('button'), {onclick: async () => {
+    AddControl(*browser->Page(), QStringLiteral("pick"), 0,
+               QStringLiteral(R"(Object.assign(document.createElement('button'), {onclick: async () => {
         try {
           let handle = await window.%1();
           if (Array.isArray(handle)) handle = handle[0];
@@ -514,7 +511,8 @@ TEST_F(PageSafetyTest, APageCannotOpenTheUsersFilesThroughAPicker) {
           }
           window.written = 'written';
         } catch (e) { window.written = e.name; }
-      }}))").arg(QString::fromLatin1(picker)));
+      }}))")
+                   .arg(QString::fromLatin1(picker)));
     ClickElement(View(), *browser->Page(), QStringLiteral("#pick"));
     QString written;
     EXPECT_TRUE(WaitUntil([&] {
@@ -552,7 +550,8 @@ TEST_F(PageSafetyTest, AnUploadAfterAClickStillWorksInChinese) {
     SCOPED_TRACE(c.name);
     FileBoxAnswerer answerer(c.pick);
     AddControl(*browser->Page(), QStringLiteral("upload"), 0,
-               QStringLiteral("Object.assign(document.createElement('input'), {type: 'file', %1 onchange: e => { window.uploaded = [...e.target.files].map(f => f.name).join(); }})")
+               QStringLiteral("Object.assign(document.createElement('input'), {type: 'file', %1 onchange: e => { window.uploaded = [...e.target.files].map(f "
+                              "=> f.name).join(); }})")
                    .arg(QString::fromLatin1(*c.attributes ? "webkitdirectory: true," : "")));
     RunScript(*browser->Page(), QStringLiteral("window.uploaded = ''"));
     ClickElement(View(), *browser->Page(), QStringLiteral("#upload"));
@@ -593,8 +592,7 @@ TEST_F(PageSafetyTest, APageCannotReadTheClipboard) {
 // itself, from a timer or a script, it cannot replace what the user copied.
 TEST_F(PageSafetyTest, APageCopiesToTheClipboardOnlyAtTheUsersClick) {
   QStringList held;
-  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, browser->Page(),
-                   [&] { held.append(QGuiApplication::clipboard()->text()); });
+  QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, browser->Page(), [&] { held.append(QGuiApplication::clipboard()->text()); });
   QGuiApplication::clipboard()->setText(QStringLiteral("the user's own"));
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));

@@ -178,7 +178,8 @@ TEST_F(ServiceFailuresTest, AServerErrorPageIsReadable) {
 TEST_F(ServiceFailuresTest, ASlowServiceStillLoadsWithoutAnErrorPage) {
   service.Serve(QStringLiteral("/slow.html"), "text/html; charset=utf-8",
                 "<!DOCTYPE html><html><body style='background:#111'><video id='film' src='/film.webm' preload='auto' muted></video>"
-                "<p>" + QByteArray(60000, 'x') + "</p></body></html>");
+                "<p>" +
+                    QByteArray(60000, 'x') + "</p></body></html>");
   service.SetMode(Mode::Slow);
   QElapsedTimer clock;
   clock.start();

@@ -15,8 +15,7 @@ namespace zolvue::testing_support {
 // any pop-up its pages opened go before the window.
 class BrowserWindow {
  public:
-  explicit BrowserWindow(platform::WebEngine& engine)
-      : engine_(engine), browser(std::make_unique<platform::WebEngineBrowser>(engine.Pages(), &window)) {
+  explicit BrowserWindow(platform::WebEngine& engine) : engine_(engine), browser(std::make_unique<platform::WebEngineBrowser>(engine.Pages(), &window)) {
     window.resize(1000, 700);
     browser->View()->setGeometry(0, 0, 1000, 700);
     window.show();

@@ -17,8 +17,14 @@ class FakeBrowser : public platform::Browser {
     calls.append(QStringLiteral("Navigate ") + address);
     navigated = address;
   }
-  bool GoBack() override { calls.append(QStringLiteral("GoBack")); return false; }
-  bool GoForward() override { calls.append(QStringLiteral("GoForward")); return false; }
+  bool GoBack() override {
+    calls.append(QStringLiteral("GoBack"));
+    return false;
+  }
+  bool GoForward() override {
+    calls.append(QStringLiteral("GoForward"));
+    return false;
+  }
   void Refresh() override { calls.append(QStringLiteral("Refresh")); }
   void Stop() override { calls.append(QStringLiteral("Stop")); }
   void RefuseDownloads() override { downloadsRefused = true; }

@@ -24,9 +24,7 @@ void RecordingDesktop::TrayEvent(int mouseMessage) const {
 
 namespace {
 
-QString TipPath(const std::filesystem::path& dir) {
-  return QDir(QString::fromStdString(dir.string())).filePath(QStringLiteral("data.dat"));
-}
+QString TipPath(const std::filesystem::path& dir) { return QDir(QString::fromStdString(dir.string())).filePath(QStringLiteral("data.dat")); }
 
 }  // namespace
 
@@ -40,8 +38,6 @@ void RecordingDesktop::WriteTipFile(const QByteArray& contents) const {
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(contents);
 }
 
-void RecordingDesktop::KeepOffTaskbar(QWidget& window, const QWidget* owner) {
-  platform::KeepOffTaskbar(window, owner);
-}
+void RecordingDesktop::KeepOffTaskbar(QWidget& window, const QWidget* owner) { platform::KeepOffTaskbar(window, owner); }
 
 }  // namespace zolvue::testing_support

@@ -31,9 +31,7 @@ class RecordingDesktop : public platform::Desktop {
   bool AskYesNo(QWidget*, const QString& text) override;
   core::ScreenSize ScreenSizeTwips() const override { return screen; }
   // The whole of `screen` unless the test gives each window's usable area.
-  core::Rect UsableAreaTwips(const QWidget* window) const override {
-    return usableArea ? usableArea(window) : core::Rect{0, 0, screen.width, screen.height};
-  }
+  core::Rect UsableAreaTwips(const QWidget* window) const override { return usableArea ? usableArea(window) : core::Rect{0, 0, screen.width, screen.height}; }
   std::filesystem::path ApplicationDirectory() const override { return appDir_; }
   std::filesystem::path UserDataDirectory() const override { return appDir_ / "user-data"; }
   void QuitNow() override { calls.append(QStringLiteral("QuitNow")); }

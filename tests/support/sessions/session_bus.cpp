@@ -74,8 +74,7 @@ std::optional<DesktopStandIn> DesktopStandIn::Start(const std::string& kind) {
   return standIn;
 }
 
-DesktopStandIn::DesktopStandIn(DesktopStandIn&& other) noexcept
-    : process_(std::move(other.process_)), log_(std::exchange(other.log_, {})) {
+DesktopStandIn::DesktopStandIn(DesktopStandIn&& other) noexcept : process_(std::move(other.process_)), log_(std::exchange(other.log_, {})) {
   other.process_.reset();
 }
 

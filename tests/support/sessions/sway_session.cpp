@@ -38,15 +38,14 @@ std::optional<SwaySession> SwaySession::Start(const Options& options) {
   fs::permissions(session.folder_ / "runtime", fs::perms::owner_all, fs::perm_options::replace);
   // sway tells its X display and Wayland socket once both are there.
   const fs::path told = session.folder_ / "session";
-  std::ofstream(session.folder_ / "sway.config") << (options.xwayland ? "xwayland enable\n" : "xwayland disable\n")
-                                                 << "output HEADLESS-1 resolution " << options.width << "x" << options.height << "\n"
+  std::ofstream(session.folder_ / "sway.config") << (options.xwayland ? "xwayland enable\n" : "xwayland disable\n") << "output HEADLESS-1 resolution "
+                                                 << options.width << "x" << options.height << "\n"
                                                  << "exec sh -c 'echo \"$DISPLAY $WAYLAND_DISPLAY\" > " << told.string() << "'\n";
   session.GiveToUser(session.folder_);
   auto sway = ChildProcess::Start({.argv = session.As({"sway", "-c", (session.folder_ / "sway.config").string()}),
                                    // Only sway's own display and socket reach what it starts.
                                    .environment = {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + session.RuntimeDirectory(), "WLR_BACKENDS=headless",
-                                                   "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman",
-                                                   "HOME=" + (session.folder_ / "home").string()},
+                                                   "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", "HOME=" + (session.folder_ / "home").string()},
                                    .outputFile = (session.folder_ / "sway.log").string()});
   if (!sway) return std::nullopt;
   session.sway_.emplace(std::move(*sway));

@@ -28,8 +28,7 @@ std::optional<XSession> XSession::Start(const Options& options) {
   if (options.windowManager) needed.emplace_back("openbox");
   if (options.trayHost) needed.emplace_back("trayer");
   if (!ToolsInstalled(needed)) {
-    std::fprintf(stderr, "x session: needs Xvfb, xprop, xdotool%s%s\n", options.windowManager ? ", openbox" : "",
-                 options.trayHost ? ", trayer" : "");
+    std::fprintf(stderr, "x session: needs Xvfb, xprop, xdotool%s%s\n", options.windowManager ? ", openbox" : "", options.trayHost ? ", trayer" : "");
     return std::nullopt;
   }
 
@@ -38,8 +37,7 @@ std::optional<XSession> XSession::Start(const Options& options) {
   int ready[2];
   if (pipe(ready) != 0) return std::nullopt;
   const std::string screen = std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
-  const pid_t server =
-      SpawnProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, -1, ready[0]);
+  const pid_t server = SpawnProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {}, -1, ready[0]);
   close(ready[1]);
   if (!server) {
     close(ready[0]);
@@ -78,9 +76,8 @@ std::optional<XSession> XSession::Start(const Options& options) {
     }
   }
   if (options.trayHost) {
-    const pid_t tray = SpawnProcess({"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype",
-                              "pixel", "--width", "96"},
-                             env);
+    const pid_t tray =
+        SpawnProcess({"trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel", "--width", "96"}, env);
     if (!tray) return std::nullopt;
     session.processes_.push_back(tray);
     const bool up = WaitFor(
@@ -97,8 +94,7 @@ std::optional<XSession> XSession::Start(const Options& options) {
   return session;
 }
 
-XSession::XSession(XSession&& other) noexcept
-    : display_(std::move(other.display_)), processes_(std::exchange(other.processes_, {})) {}
+XSession::XSession(XSession&& other) noexcept : display_(std::move(other.display_)), processes_(std::exchange(other.processes_, {})) {}
 
 XSession::~XSession() { StopAll(); }
 

@@ -86,7 +86,6 @@ void StopProcess(pid_t pid) {
   }
 }
 
-
 std::optional<std::string> RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int timeoutMs) {
   int out[2];
   if (pipe(out) != 0) return std::nullopt;
@@ -158,8 +157,7 @@ std::optional<ChildProcess> ChildProcess::Start(const Options& options) {
   return child;
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept
-    : pid_(std::exchange(other.pid_, 0)), ended_(other.ended_), status_(other.status_) {}
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept : pid_(std::exchange(other.pid_, 0)), ended_(other.ended_), status_(other.status_) {}
 
 ChildProcess::~ChildProcess() { StopAll(); }
 

@@ -47,8 +47,7 @@ class ChildProcess {
 
 // Runs a short command line tool to its end; its standard output, or nullopt when it failed or
 // took longer than the timeout.
-std::optional<std::string> RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {},
-                                   int timeoutMs = 10000);
+std::optional<std::string> RunTool(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {}, int timeoutMs = 10000);
 
 // True when every tool named is on PATH.
 bool ToolsInstalled(const std::vector<std::string>& tools);

@@ -11,8 +11,8 @@ constexpr int kSlowChunk = 5000;  // every tenth of a second: 50 KB/s
 constexpr int kSlowChunkMs = 100;
 
 QByteArray Response(int status, const QByteArray& reason, const QByteArray& type, const QByteArray& body) {
-  return "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-         QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
+  return "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) +
+         "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body;
 }
 
 }  // namespace

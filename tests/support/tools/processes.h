@@ -15,7 +15,7 @@ struct Process {
   pid_t pid = 0;
   pid_t parent = 0;
   std::vector<std::string> arguments;
-  std::map<std::string, std::string> status;  // the fields of /proc/PID/status
+  std::map<std::string, std::string> status;      // the fields of /proc/PID/status
   std::map<std::string, std::string> namespaces;  // "user" -> "user:[4026531837]"
 
   bool Has(const std::string& argument) const { return std::find(arguments.begin(), arguments.end(), argument) != arguments.end(); }
