@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QKeyCombination>
 #include <QMouseEvent>
 #include <QShortcut>
@@ -261,6 +263,17 @@ void Form1::hideEvent(QHideEvent* event) {
 void Form1::leaveEvent(QEvent* event) {
   HideHighlights();
   SkinnedWindow::leaveEvent(event);
+}
+
+// Back from About or the exit question with the pointer still resting on a button: what is under
+// it lights again as if the pointer had moved there, since no move of its own will come.
+void Form1::enterEvent(QEnterEvent* event) {
+  SkinnedWindow::enterEvent(event);
+  const QPoint cursor = QCursor::pos();
+  QWidget* under = childAt(mapFromGlobal(cursor));
+  if (!under) return;
+  QMouseEvent move(QEvent::MouseMove, under->mapFromGlobal(QPointF(cursor)), QPointF(cursor), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(under, &move);
 }
 
 // The window manager's close (Alt+F4, the taskbar) asks as the exit button does.

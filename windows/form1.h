@@ -41,6 +41,7 @@ class Form1 : public SkinnedWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
 
  private:
   void Bind();

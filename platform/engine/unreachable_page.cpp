@@ -149,13 +149,17 @@ void UnreachablePage::OnLoading(const QWebEngineLoadingInfo& info) {
     case QWebEngineLoadingInfo::LoadStoppedStatus:
       loadLimit_.stop();
       KeepTrying();
+      ResumeIfStillShown();
       return;
     case QWebEngineLoadingInfo::LoadFailedStatus:
       break;
   }
   loadLimit_.stop();
   const auto failure = FailureOf(info);
-  if (!failure) return KeepTrying();
+  if (!failure) {
+    KeepTrying();
+    return ResumeIfStillShown();
+  }
   // A choice made while a try was under way takes its place without a start of its own: the
   // address that failed is the one chosen last.
   wanted_ = info.url();
@@ -180,6 +184,12 @@ void UnreachablePage::ShowFailure(core::LoadFailure failure) {
   address_->setText(wanted_.toDisplayString());
   Cover();
   retry_.LoadFailed();
+}
+
+// A load that ended without a page of its own (it became a download, or was stopped) left the page
+// as it was: what the load's start paused plays on, unless this page now covers it.
+void UnreachablePage::ResumeIfStillShown() {
+  if (page_ && !isVisible()) page_->runJavaScript(PageScript("resume_media"), QWebEngineScript::ApplicationWorld);
 }
 
 void UnreachablePage::KeepTrying() {

@@ -58,6 +58,7 @@ class UnreachablePage : public QWidget {
   void ShowFailure(core::LoadFailure failure);
   // A load ended without the page and without a failure of its own (it was stopped) while this
   // page is up: the next try is still due.
+  void ResumeIfStillShown();
   void KeepTrying();
   void Cover();
 

@@ -358,7 +358,7 @@ TEST_F(Journey, FirstRunExplainsFullScreenOnceThenOpensTheLobby) {
 
   const auto box = WaitForDialog();
   ASSERT_TRUE(box) << "no usage tip";
-  EXPECT_EQ(box->name, "Zolvue");
+  EXPECT_EQ(box->name, "Zolvue 提示") << "the note has a caption of its own, not the splash's";
   EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window came before the tip was read";
   ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == box->id; })) << "the tip does not have the keyboard";
   desk_->Key("Return");

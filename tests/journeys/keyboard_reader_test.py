@@ -21,7 +21,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_reader_test import LAUNCHER, SKIP, first_line, pump, wait_for  # noqa: E402
+from screen_reader_test import LAUNCHER, SKIP, clean_up, first_line, pump, wait_for  # noqa: E402
 
 TITLE_BAR = ["返回大厅", "搜索电影", "我的收藏", "关于程序", "后退", "刷新", "简洁模式", "前进", "最小化到系统托盘", "退出"]
 
@@ -267,19 +267,7 @@ def main():
         print("Tab walked", " ".join(walked), "then into the page and back; Enter opened 动作片")
         return 0
     finally:
-        log = os.path.join(root, "program.log")
-        if os.path.exists(log):
-            with open(log, errors="replace") as tail:
-                print("--- program output (end):", "".join(tail.readlines()[-15:]))
-        for process in reversed(started):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        if not os.environ.get("ZOLVUE_JOURNEY_KEEP"):
-            shutil.rmtree(root, ignore_errors=True)
+        clean_up(root, started)
 
 
 if __name__ == "__main__":

@@ -49,6 +49,23 @@ def first_line(process):
     return process.stdout.readline().decode().strip()
 
 
+def clean_up(root, started):
+    """Shows the end of the program's output, ends what the journey started and removes its folder."""
+    log = os.path.join(root, "program.log")
+    if os.path.exists(log):
+        with open(log, errors="replace") as tail:
+            print("--- program output (end):", "".join(tail.readlines()[-15:]))
+    for process in reversed(started):
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    if not os.environ.get("ZOLVUE_JOURNEY_KEEP"):
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -157,19 +174,7 @@ def main():
         print("pressing 搜索电影 opened the search page")
         return 0
     finally:
-        log = os.path.join(root, "program.log")
-        if os.path.exists(log):
-            with open(log, errors="replace") as tail:
-                print("--- program output (end):", "".join(tail.readlines()[-15:]))
-        for process in reversed(started):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        if not os.environ.get("ZOLVUE_JOURNEY_KEEP"):
-            shutil.rmtree(root, ignore_errors=True)
+        clean_up(root, started)
 
 
 def geteuid_is_root():
