@@ -1,5 +1,6 @@
 #include "windows/form1.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
@@ -261,7 +262,9 @@ void Form1::hideEvent(QHideEvent* event) {
 }
 
 void Form1::leaveEvent(QEvent* event) {
-  HideHighlights();
+  // A dialog that blocks the window also sends a leave; a button the pointer still rests on stays lit.
+  const QWidget* under = QApplication::widgetAt(QCursor::pos());
+  if (!under || under->window() != this) HideHighlights();
   SkinnedWindow::leaveEvent(event);
 }
 

@@ -1,6 +1,7 @@
 // The main window with recording stand-ins for the browser and the desktop: its skin, every
 // command and highlight, compact mode, the loading overlay, exit and the tray.
 #include <QApplication>
+#include <QCursor>
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -410,12 +411,14 @@ TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheW
        [this] {
          Click("Image9");
          ASSERT_TRUE(program->Flow().IsVisible(core::Form::About));
+         QCursor::setPos(Main().frameGeometry().bottomRight() + QPoint(40, 40));
          QEvent leave(QEvent::Leave);
          QApplication::sendEvent(&Main(), &leave);
          program->Flow().CloseAbout();
        }},
       {"compact mode from its lit icon, the pointer gone", "Image16", "Image17",
        [this] {
+         QCursor::setPos(Main().frameGeometry().bottomRight() + QPoint(40, 40));
          QEvent leave(QEvent::Leave);
          QApplication::sendEvent(&Main(), &leave);
        }},
