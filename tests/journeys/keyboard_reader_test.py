@@ -21,7 +21,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_reader_test import LAUNCHER, SKIP, clean_up, first_line, pump, wait_for  # noqa: E402
+from screen_reader_test import LAUNCHER, SKIP, clean_up, lay_out_home, first_line, pump, wait_for  # noqa: E402
 
 TITLE_BAR = ["返回大厅", "搜索电影", "我的收藏", "关于程序", "后退", "刷新", "简洁模式", "前进", "最小化到系统托盘", "退出"]
 
@@ -91,11 +91,7 @@ def main():
     root = tempfile.mkdtemp(prefix="zolvue-keyboard-reader-")
     started = []
     try:
-        for folder in ("app", "home", "runtime"):
-            os.makedirs(os.path.join(root, folder), mode=0o700)
-        shutil.copy(program, os.path.join(root, "app", "zolvue"))
-        with open(os.path.join(root, "app", "data.dat"), "wb") as tip:
-            tip.write(b"on\r\n")
+        lay_out_home(root, program)
         env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
                    XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
                    XDG_CONFIG_HOME=os.path.join(root, "home", "config"))

@@ -49,6 +49,16 @@ def first_line(process):
     return process.stdout.readline().decode().strip()
 
 
+def lay_out_home(root, program):
+    """A home, a runtime folder and the program in a folder of its own, its tip already read, so no
+    first-run box stands in the way."""
+    for folder in ("app", "home", "runtime"):
+        os.makedirs(os.path.join(root, folder), mode=0o700)
+    shutil.copy(program, os.path.join(root, "app", "zolvue"))
+    with open(os.path.join(root, "app", "data.dat"), "wb") as tip:
+        tip.write(b"on\r\n")
+
+
 def clean_up(root, started):
     """Shows the end of the program's output, ends what the journey started and removes its folder."""
     log = os.path.join(root, "program.log")
@@ -83,11 +93,7 @@ def main():
     root = tempfile.mkdtemp(prefix="zolvue-screen-reader-")
     started = []
     try:
-        for folder in ("app", "home", "runtime"):
-            os.makedirs(os.path.join(root, folder), mode=0o700)
-        shutil.copy(program, os.path.join(root, "app", "zolvue"))
-        with open(os.path.join(root, "app", "data.dat"), "wb") as tip:
-            tip.write(b"on\r\n")  # no first-run box in the way
+        lay_out_home(root, program)
 
         env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
                    XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
