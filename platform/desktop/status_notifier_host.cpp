@@ -1,5 +1,7 @@
 #include "platform/desktop/status_notifier_host.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -66,11 +68,13 @@ void StatusNotifierHostWatch::Apply(std::uint64_t read, bool listed) {
 }
 
 // Watchers name an item by the bus name it registered or by its connection's unique name, each
-// with or without the item's path; either way the name's owner is this process.
+// with or without the item's path ("name/path", or "name@/path" from GNOME's AppIndicator
+// extension); either way the name's owner is this process. No bus name holds '/' or '@'.
 bool StatusNotifierHostWatch::OursAmong(const QStringList& items) const {
   const auto self = static_cast<uint>(QCoreApplication::applicationPid());
   for (const QString& item : items) {
-    const QString service = item.section(u'/', 0, 0);
+    const auto end = std::find_if(item.begin(), item.end(), [](QChar c) { return c == u'/' || c == u'@'; });
+    const QString service = item.left(end - item.begin());
     if (service.isEmpty()) continue;
     const QDBusReply<uint> pid = bus_.interface()->servicePid(service);
     if (pid.isValid() && pid.value() == self) return true;

@@ -321,6 +321,39 @@ TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries
   EXPECT_TRUE(WaitUntil([&] { return desktop.calls.contains(QStringLiteral("QuitNow")); }, 10000));
 }
 
+// GNOME's AppIndicator extension lists an item as its connection's unique name, '@' and its path:
+// the icon is shown there, so minimise goes to the tray and the item brings the window back, for
+// Qt's item (a host there before the program) and the program's own (a host that comes later).
+class AnAppIndicatorHost : public OnADesktop, public testing::WithParamInterface<bool> {};
+
+TEST_P(AnAppIndicatorHost, TakesTheWindowIntoTheTrayAndGivesItBack) {
+  const bool hostFirst = GetParam();
+  std::optional<DesktopStandIn> watcher;
+  if (auto started = hostFirst ? DesktopStandIn::Start("appindicator-watcher") : std::nullopt) watcher.emplace(std::move(*started));
+  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+  if (auto started = hostFirst ? std::nullopt : DesktopStandIn::Start("appindicator-watcher")) watcher.emplace(std::move(*started));
+  ASSERT_TRUE(watcher);
+  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
+  const QJsonObject registered = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object();
+  ASSERT_TRUE(registered.value(QStringLiteral("listed")).toString().contains(QStringLiteral("@/"))) << watcher->Records().front();
+  const QString item = registered.value(QStringLiteral("item")).toString();
+  ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000)) << "the program does not see the item the host lists";
+
+  const WId id = Main().winId();
+  ClickMinimiseToTray();
+  EXPECT_TRUE(WaitUntil([&] { return !Listed(id) && !Main().isVisible(); }, 10000)) << "the window stayed in the taskbar";
+  program->Flow().DismissTip();
+  ASSERT_TRUE(StandInClient({QStringLiteral("call"), item, QStringLiteral("Activate")}));
+  EXPECT_TRUE(WaitUntil([&] { return Main().isVisible() && Listed(id); }, 10000));
+
+  // Dropped in the same words: the icon is gone for the program too.
+  ASSERT_TRUE(StandInClient({QStringLiteral("drop"), item}));
+  EXPECT_TRUE(WaitUntil([&] { return !desktop.HasTray(); }, 10000)) << "the program still believes in an icon the host dropped";
+}
+
+INSTANTIATE_TEST_SUITE_P(QtsItemAndTheProgramsOwn, AnAppIndicatorHost, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "HostFirst" : "HostLater"; });
+
 // A host that takes the item and drops it again a second later (GNOME's AppIndicator extension
 // was seen doing so): the icon is shown only while the watcher lists it, minimise never hides the
 // window where nothing could bring it back, and the watcher taking the item again brings the tray

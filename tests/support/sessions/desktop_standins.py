@@ -9,6 +9,9 @@ call it answers:
                                           byte arrays and structures as "<data>")
   desktop_standins.py watcher LOG         a StatusNotifierWatcher with a host: each item that
                                           registers, and each the watcher drops or takes back
+  desktop_standins.py appindicator-watcher LOG
+                                          the same, listing each item as GNOME's AppIndicator
+                                          extension does: its owner's unique name, "@", its path
   desktop_standins.py screensaver LOG     owns org.freedesktop.ScreenSaver: each Inhibit (with its
                                           cookie, application and reason) and UnInhibit
 
@@ -118,19 +121,28 @@ class Notifications(dbus.service.Object):
 
 
 class Watcher(dbus.service.Object):
-    def __init__(self, bus, log):
+    def __init__(self, bus, log, by_connection=False):
         super().__init__(bus, "/StatusNotifierWatcher")
         self.log = log
+        self.bus = bus
+        self.by_connection = by_connection
         self.items = []
+        # What the watcher lists for each item, by the name the item is reached at.
+        self.ids = {}
 
     @dbus.service.method(WATCHER, in_signature="s", sender_keyword="sender")
     def RegisterStatusNotifierItem(self, service, sender=None):
         # Qt names its item by its bus name; a path alone means the sender's name.
         name = sender if service.startswith("/") else str(service)
-        if name not in self.items:
-            self.items.append(name)
-        record(self.log, {"item": name})
-        self.StatusNotifierItemRegistered(name)
+        if self.by_connection:
+            owner = name if name.startswith(":") else self.bus.get_name_owner(name)
+            self.ids[name] = f"{owner}@{service if service.startswith('/') else '/StatusNotifierItem'}"
+        else:
+            self.ids[name] = name
+        if self.ids[name] not in self.items:
+            self.items.append(self.ids[name])
+        record(self.log, {"item": name, "listed": self.ids[name]})
+        self.StatusNotifierItemRegistered(self.ids[name])
 
     @dbus.service.method(WATCHER, in_signature="s")
     def RegisterStatusNotifierHost(self, service):
@@ -147,17 +159,19 @@ class Watcher(dbus.service.Object):
     # What GNOME's AppIndicator extension was seen doing: the item taken, then dropped again.
     @dbus.service.method(CONTROL, in_signature="s")
     def Drop(self, service):
-        if service in self.items:
-            self.items.remove(service)
+        listed = self.ids.get(str(service), str(service))
+        if listed in self.items:
+            self.items.remove(listed)
         record(self.log, {"dropped": str(service)})
-        self.StatusNotifierItemUnregistered(service)
+        self.StatusNotifierItemUnregistered(listed)
 
     @dbus.service.method(CONTROL, in_signature="s")
     def Take(self, service):
-        if service not in self.items:
-            self.items.append(str(service))
+        listed = self.ids.get(str(service), str(service))
+        if listed not in self.items:
+            self.items.append(listed)
         record(self.log, {"taken": str(service)})
-        self.StatusNotifierItemRegistered(service)
+        self.StatusNotifierItemRegistered(listed)
 
     # Qt reads the watcher's properties through its introspection, which must list them.
     @dbus.service.method(dbus.INTROSPECTABLE_IFACE, out_signature="s")
@@ -198,9 +212,9 @@ def serve(kind, log):
     if kind == "notifications":
         keep = [dbus.service.BusName("org.freedesktop.Notifications", bus, do_not_queue=True)]
         keep.append(Notifications(bus, log))
-    elif kind == "watcher":
+    elif kind in ("watcher", "appindicator-watcher"):
         keep = [dbus.service.BusName(WATCHER, bus, do_not_queue=True)]
-        keep.append(Watcher(bus, log))
+        keep.append(Watcher(bus, log, by_connection=kind == "appindicator-watcher"))
     else:
         name = dbus.service.BusName("org.freedesktop.ScreenSaver", bus, do_not_queue=True)
         keep = [name, ScreenSaver(name, "/org/freedesktop/ScreenSaver", log), ScreenSaver(name, "/ScreenSaver", log)]
@@ -239,7 +253,7 @@ def call(service, method, args):
 
 def main(argv):
     command = argv[0] if argv else ""
-    if command in ("notifications", "watcher", "screensaver") and len(argv) == 2:
+    if command in ("notifications", "watcher", "appindicator-watcher", "screensaver") and len(argv) == 2:
         serve(command, argv[1])
     elif command == "call" and len(argv) >= 3:
         call(argv[1], argv[2], argv[3:])

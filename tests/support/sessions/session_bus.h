@@ -30,7 +30,7 @@ class SessionBus {
 // the object goes. Each call it answers is a JSON line in its log.
 class DesktopStandIn {
  public:
-  // "notifications" or "watcher". nullopt when it did not take its name.
+  // "notifications", "watcher" or "appindicator-watcher". nullopt when it did not take its name.
   static std::optional<DesktopStandIn> Start(const std::string& kind);
 
   DesktopStandIn(DesktopStandIn&& other) noexcept;
