@@ -660,8 +660,9 @@ def check_desk(args, desk, service):
         saved = wait_for(lambda: service.hits(download) >= 1 and glob.glob(desk.home + "/**/zolvue-101.webm", recursive=True), 60, 0.3)
         if not saved:
             raise RuntimeError("下载本片 saved nothing")
-        clock = max((r[2] for r in service.reports()), default=0)
-        film_on = wait_for(lambda: any(r[1] and r[2] > clock + 1 for r in service.reports()), 20, 0.3)
+        at_download = len(service.reports())
+        clock = service.reports()[-1][2]
+        film_on = wait_for(lambda: any(r[1] and r[2] > clock + 1 for r in service.reports()[at_download:]), 20, 0.3)
         if playerctl:
             after = wait_for(lambda: players()[0] == ["zolvue"] and "Playing" in desk.tool("playerctl", "-p", "zolvue", "status") and players(), 10, 0.5)
             status = desk.tool("playerctl", "-p", "zolvue", "status").strip()
