@@ -306,6 +306,10 @@ class Desk:
         """Where the program's icon sits in the XEmbed tray, or None."""
         return None
 
+    def activate(self, wid):
+        """Brings a minimised window back as a taskbar does (_NET_ACTIVE_WINDOW)."""
+        self.tool("xdotool", "windowactivate", wid)
+
     def notification_marks(self):
         """Something that changes when the daemon shows a notification; None where it cannot be asked."""
         return None
@@ -423,6 +427,13 @@ class GnomeDesk(Desk):
                         os.remove(path)
                     except OSError:
                         pass
+
+    def activate(self, wid):
+        # Mutter leaves a minimised window minimised on an X client's _NET_ACTIVE_WINDOW; the dash
+        # and the overview activate it through the shell, as this does.
+        script = f"global.get_window_actors().map(a => a.meta_window).filter(w => w.get_description() == '{hex(int(wid))}')" \
+                 ".map(w => (w.activate(global.get_current_time()), 'activated')).join()"
+        self.call("org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Eval", script)
 
     def notification_marks(self):
         return ""
@@ -706,7 +717,7 @@ def check_desk(args, desk, service):
         else:
             wid = gone[0]
             if desk.iconic(wid) and desk.listed(wid):
-                desk.tool("xdotool", "windowactivate", wid)
+                desk.activate(wid)
                 how = "minimised in the window list; activated as a taskbar does"
             else:
                 # Hidden: only an icon can bring it back.
