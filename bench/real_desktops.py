@@ -5,8 +5,9 @@ session bus and home of its own, checked from outside as a user meets it.
 Desktops (one at a time; one whose programs are missing is skipped):
 
   kde          KDE Plasma 5.27 on X11: Xvfb, kwin_x11, plasmashell (tray host, notifications,
-               media controller) and xembedsniproxy
-  gnome        GNOME Shell 43, headless Wayland with XWayland, stock (no tray)
+               media controller) and xembedsniproxy (plasma-desktop gives plasmashell its shell)
+  gnome        GNOME Shell 43, headless Wayland with XWayland, stock (no tray; gjs runs its
+               notification service)
   gnome-ai     the same with the AppIndicator extension (a StatusNotifierItem host)
   tint2        Xvfb with openbox, tint2's XEmbed tray (24-pixel icons) and dunst
 
@@ -17,9 +18,11 @@ What is checked on each, where the desktop allows it:
   tray & back  the title bar's tray button, clicked with the pointer, hides the window only where
                something shows the icon (else it is minimised in the window manager's list), and
                the icon (its Activate, as a host's click, or a click on the XEmbed icon) or the
-               taskbar (_NET_ACTIVE_WINDOW) brings it back on screen
+               taskbar (_NET_ACTIVE_WINDOW; on GNOME the shell's activation, as its dash does)
+               brings it back on screen
   message      the download's tray message reaches the desktop's own notification daemon as one
-               Notify from Zolvue, with its desktop-entry hint (zolvue), and is answered
+               Notify from Zolvue, with its desktop-entry hint (zolvue), and the daemon shows it
+               (a plasmashell popup, GNOME's message tray, dunst's count)
   player       while a film plays playerctl lists exactly one player of Zolvue's, Playing, and it
                stays so through a download started from the film's page (下载本片)
   title bar    the main window's title bar lies wholly in the screen's usable area (_NET_WORKAREA)
@@ -46,10 +49,10 @@ import urllib.request
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKS = ["tray", "tray & back", "message", "player", "title bar"]
 DESKTOPS = {
-    "kde": ("KDE Plasma 5.27, X11", ["Xvfb", "kwin_x11", "plasmashell", "xembedsniproxy"]),
-    "gnome": ("GNOME Shell 43, Wayland + XWayland", ["gnome-shell"]),
-    "gnome-ai": ("GNOME Shell 43 + AppIndicator", ["gnome-shell", "/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com"]),
-    "tint2": ("openbox + tint2 + dunst", ["Xvfb", "openbox", "tint2", "dunst"]),
+    "kde": ("KDE Plasma 5.27, X11", ["Xvfb", "kwin_x11", "plasmashell", "xembedsniproxy", "/usr/share/plasma/shells/org.kde.plasma.desktop"]),
+    "gnome": ("GNOME Shell 43, Wayland + XWayland", ["gnome-shell", "gjs", "gsettings"]),
+    "gnome-ai": ("GNOME Shell 43 + AppIndicator", ["gnome-shell", "gjs", "gsettings", "/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com"]),
+    "tint2": ("openbox + tint2 + dunst", ["Xvfb", "openbox", "tint2", "dunst", "dunstctl"]),
 }
 TOOLS = ["dbus-daemon", "dbus-monitor", "gdbus", "xdotool", "xprop", "xwininfo"]
 # The main window at scale 1, its title bar's height, and places in it (window pixels): the
@@ -596,8 +599,7 @@ def _process_name(pid):
         return "?"
 
 
-def check_desk(args, desk, service):
-    results = {check: ("–", "") for check in CHECKS}
+def check_desk(args, desk, service, results):
 
     def note(check, passed, why=""):
         results[check] = ("pass" if passed else "FAIL", why)
@@ -634,72 +636,89 @@ def check_desk(args, desk, service):
             items = desk.registered_items()
             note("tray", not items, "no tray; no watcher" if items is None else f"watcher lists {items}")
 
-        # A film from the lobby, and a download during it.
-        if not wait_for(lambda: len(service.loads()) > loads_before, 60, 0.3):
-            raise RuntimeError("the lobby did not load")
-        reports_before = len(service.reports())
+        def film_and_download():
+            # A film from the lobby, and a download during it.
+            if not wait_for(lambda: len(service.loads()) > loads_before, 60, 0.3):
+                raise RuntimeError("the lobby did not load")
+            reports_before = len(service.reports())
 
-        def started():
-            program.click(main, FIRST_FILM)
-            return wait_for(lambda: any(r[0] == "firstframe" for r in service.reports()[reports_before:]), 5, 0.2)
+            def started():
+                program.click(main, FIRST_FILM)
+                return wait_for(lambda: any(r[0] == "firstframe" for r in service.reports()[reports_before:]), 5, 0.2)
 
-        if not wait_for(started, 60, 0):
-            raise RuntimeError("the first film did not start")
-        playing = lambda: any(r[1] for r in service.reports()[-1:])
-        if not wait_for(playing, 30, 0.3):
-            raise RuntimeError("the film did not play")
+            if not wait_for(started, 60, 0):
+                raise RuntimeError("the first film did not start")
+            playing = lambda: any(r[1] for r in service.reports()[-1:])
+            if not wait_for(playing, 30, 0.3):
+                raise RuntimeError("the film did not play")
 
-        daemon = desk.name_owner("org.freedesktop.Notifications")
-        watch = NotifyWatch(desk) if daemon else None
-        marks = desk.notification_marks()
-        daemon_pid_name = _process_name(desk.name_pid(daemon)) if daemon else None
-        if watch:
-            time.sleep(0.5)  # dbus-monitor has its match rules once it has printed its NameAcquired
-            wait_for(lambda: "NameAcquired" in open(watch.path, errors="replace").read(), 10)
+            daemon = desk.name_owner("org.freedesktop.Notifications")
+            watch = NotifyWatch(desk) if daemon else None
+            marks = desk.notification_marks()
+            daemon_pid_name = _process_name(desk.name_pid(daemon)) if daemon else None
+            if watch:
+                time.sleep(0.5)  # dbus-monitor has its match rules once it has printed its NameAcquired
+                wait_for(lambda: "NameAcquired" in open(watch.path, errors="replace").read(), 10)
 
-        playerctl = shutil.which("playerctl")
+            playerctl = shutil.which("playerctl")
 
-        def players():
-            names = desk.tool("playerctl", "--list-all").split()
-            return names, names
+            def players():
+                names = desk.tool("playerctl", "--list-all").split()
+                return names, names
 
-        before = None
-        if playerctl:
-            before = wait_for(lambda: players()[0] == ["zolvue"] and "Playing" in desk.tool("playerctl", "-p", "zolvue", "status") and players(), 30, 0.5)
-        download = "/zvrom/download/zolvue-101.webm"
-        program.click(main, DOWNLOAD_FILM)
-        saved = wait_for(lambda: service.hits(download) >= 1 and glob.glob(desk.home + "/**/zolvue-101.webm", recursive=True), 60, 0.3)
-        if not saved:
-            raise RuntimeError("下载本片 saved nothing")
-        at_download = len(service.reports())
-        clock = service.reports()[-1][2]
-        film_on = wait_for(lambda: any(r[1] and r[2] > clock + 1 for r in service.reports()[at_download:]), 20, 0.3)
-        if playerctl:
-            after = wait_for(lambda: players()[0] == ["zolvue"] and "Playing" in desk.tool("playerctl", "-p", "zolvue", "status") and players(), 10, 0.5)
-            status = desk.tool("playerctl", "-p", "zolvue", "status").strip()
-            note("player", bool(before and after and film_on),
-                 f"before the download {before[1] if before else players()[1]}, after it {after[1] if after else players()[1]} {status or 'no player'}"
-                 + ("" if film_on else ", the film stopped"))
-        else:
-            results["player"] = ("n/a", "playerctl missing")
-
-        if watch:
-            ours = program.connections()
-            mine = lambda: [n for n in watch.notifies() if n[0] in ours]
-            got = wait_for(mine, 20, 0.3)
-            if not got:
-                note("message", False, "no Notify from Zolvue")
+            before = None
+            if playerctl:
+                before = wait_for(lambda: players()[0] == ["zolvue"] and "Playing" in desk.tool("playerctl", "-p", "zolvue", "status") and players(), 30, 0.5)
+            download = "/zvrom/download/zolvue-101.webm"
+            link = program.at(main, DOWNLOAD_FILM)
+            if link[1] >= int(args.screen.split("x")[1]):
+                reason = f"下载本片 lies below the screen's edge (y {link[1]}), so no download"
+                if playerctl:
+                    results["player"] = ("n/a", f"while the film plays {before[1] if before else players()[1]}; {reason}")
+                results["message"] = ("n/a", reason)
+                return
+            program.click(main, DOWNLOAD_FILM)
+            saved = wait_for(lambda: service.hits(download) >= 1 and glob.glob(desk.home + "/**/zolvue-101.webm", recursive=True), 60, 0.3)
+            if not saved:
+                raise RuntimeError("下载本片 saved nothing")
+            at_download = len(service.reports())
+            clock = service.reports()[-1][2]
+            film_on = wait_for(lambda: any(r[1] and r[2] > clock + 1 for r in service.reports()[at_download:]), 20, 0.3)
+            if playerctl:
+                after = wait_for(lambda: players()[0] == ["zolvue"] and "Playing" in desk.tool("playerctl", "-p", "zolvue", "status") and players(), 10, 0.5)
+                status = desk.tool("playerctl", "-p", "zolvue", "status").strip()
+                note("player", bool(before and after and film_on),
+                     f"before the download {before[1] if before else players()[1]}, after it {after[1] if after else players()[1]} {status or 'no player'}"
+                     + ("" if film_on else ", the film stopped"))
             else:
-                block = got[0][2]
-                entry = re.search(r'string "desktop-entry"\s*variant\s*string "([^"]*)"', block)
-                strings = re.findall(r'^   string "([^"]*)"', block, re.M)
-                app, icon, summary = (strings + ["?"] * 3)[:3]
-                shown = wait_for(lambda: desk.notification_shown(marks, summary), 10, 0.3)
-                note("message", len(got) == 1 and entry and entry.group(1) == "zolvue" and shown is not False,
-                     f"{len(got)} Notify to {daemon_pid_name}: app {app}, icon {icon}, desktop-entry {entry.group(1) if entry else 'missing'}, "
-                     + {True: "shown", False: "not shown", None: "shown or not: the daemon cannot be asked"}[shown])
-        else:
-            results["message"] = ("n/a", "no notification service")
+                results["player"] = ("n/a", "playerctl missing")
+
+            if watch:
+                ours = program.connections()
+                mine = lambda: [n for n in watch.notifies() if n[0] in ours]
+                got = wait_for(mine, 20, 0.3)
+                if not got:
+                    note("message", False, "no Notify from Zolvue")
+                else:
+                    block = got[0][2]
+                    entry = re.search(r'string "desktop-entry"\s*variant\s*string "([^"]*)"', block)
+                    strings = re.findall(r'^   string "([^"]*)"', block, re.M)
+                    app, icon, summary = (strings + ["?"] * 3)[:3]
+                    shown = wait_for(lambda: desk.notification_shown(marks, summary), 10, 0.3)
+                    note("message", len(got) == 1 and entry and entry.group(1) == "zolvue" and shown is not False,
+                         f"{len(got)} Notify to {daemon_pid_name}: app {app}, icon {icon}, desktop-entry {entry.group(1) if entry else 'missing'}, "
+                         + {True: "shown", False: "not shown", None: "shown or not: the daemon cannot be asked"}[shown])
+            else:
+                results["message"] = ("n/a", "no notification service")
+
+
+        try:
+            film_and_download()
+        except RuntimeError as error:
+            for check in ("player", "message"):
+                if results[check][0] == "–":
+                    results[check] = ("error", str(error))
+            log(f"{desk.name}: {error}")
 
         # Minimise to the tray and back.
         def hidden_or_iconic():
@@ -776,14 +795,13 @@ def main():
                 continue
             log(f"{name}: starting {title}, load {os.getloadavg()[0]:.2f}")
             desk = DESKS[name](workdir, args.screen, args.scale)
+            rows[name] = {check: ("–", "") for check in CHECKS}
             try:
                 desk.start()
-                rows[name] = check_desk(args, desk, service)
+                check_desk(args, desk, service, rows[name])
             except Exception as error:  # noqa: BLE001 - one desktop's trouble is its row
                 log(f"{name}: {error}")
-                rows.setdefault(name, {check: ("–", "") for check in CHECKS})
                 rows[name] = {c: v if v[0] != "–" else ("error", str(error)) for c, v in rows[name].items()}
-                rows[name]["error"] = str(error)
             finally:
                 desk.close(keep=[service.process.pid])
     finally:
