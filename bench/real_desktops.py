@@ -607,6 +607,10 @@ def check_desk(args, desk, service, results):
 
     service.get("/_demo/player?format=webm&autoplay=1")
     loads_before = len(service.loads())
+    # Every item the tray host's watcher takes or drops while the program runs (GNOME's
+    # AppIndicator extension was seen dropping an item a second after taking it).
+    if desk.has_sni_host:
+        desk.spawn(["dbus-monitor", "--session", "type='signal',interface='org.kde.StatusNotifierWatcher'"], log_name="watcher-signals.log")
     program = Zolvue(args, desk, service)
     try:
         main = wait_for(lambda: (w := program.main_window()) and w[5] and w, 90, 0.3)
@@ -754,6 +758,15 @@ def check_desk(args, desk, service, results):
                     how = "hidden with no icon anywhere"
             back = wait_for(lambda: (w := program.main_window()) and w[5] and not desk.iconic(w[0]) and w, 20, 0.3)
             note("tray & back", bool(back) and "no icon" not in how, how + (", back on screen" if back else ", not back"))
+
+        if desk.has_sni_host and results["tray"][0] == "pass":
+            ours = program.connections() | {f"org.kde.StatusNotifierItem-{program.process.pid}-"}
+            with open(os.path.join(desk.workdir, "watcher-signals.log"), errors="replace") as f:
+                signals = re.findall(r"member=StatusNotifierItem(Registered|Unregistered)\n\s*string \"([^\"]*)\"", f.read())
+            mine = [(kind, item) for kind, item in signals if any(item.startswith(name) for name in ours)]
+            taken = [item for kind, item in mine if kind == "Registered"]
+            dropped = [item for kind, item in mine if kind == "Unregistered"]
+            results["tray"] = ("pass", results["tray"][1] + f"; while the program ran the watcher took {taken} and dropped {dropped}")
     finally:
         program.close()
     return results
