@@ -797,13 +797,14 @@ def main():
     workdir = tempfile.mkdtemp(prefix="zolvue-real-desktops-")
     rows = {}
     service = None
+    missing = {name: [p for p in DESKTOPS[name][1] if not found(p)] for name in chosen}
     try:
-        service = Service(args.build, workdir)
+        # Nothing to start where no desktop is installed.
+        service = Service(args.build, workdir) if any(not m for m in missing.values()) else None
         for name in chosen:
-            title, programs = DESKTOPS[name]
-            missing = [p for p in programs if not found(p)]
-            if missing:
-                log(f"{name}: skipped, missing {' '.join(missing)}")
+            title = DESKTOPS[name][0]
+            if missing[name]:
+                log(f"{name}: skipped, missing {' '.join(missing[name])}")
                 rows[name] = None
                 continue
             log(f"{name}: starting {title}, load {os.getloadavg()[0]:.2f}")
