@@ -709,9 +709,17 @@ def check_desk(args, desk, service, results):
                     strings = re.findall(r'^   string "([^"]*)"', block, re.M)
                     app, icon, summary = (strings + ["?"] * 3)[:3]
                     shown = wait_for(lambda: desk.notification_shown(marks, summary), 10, 0.3)
-                    note("message", len(got) == 1 and entry and entry.group(1) == "zolvue" and shown is not False,
+                    # The tray icon stays as it is for the message (Qt's own item would ask for attention).
+                    status = ""
+                    for item in (program.items() or []) if desk.has_sni_host else []:
+                        service_name, path = re.match(r"([^/@]+)@?(/.*)?$", item).groups()
+                        status = desk.call(service_name, path or "/StatusNotifierItem", "org.freedesktop.DBus.Properties.Get",
+                                           "org.kde.StatusNotifierItem", "Status")
+                        status = (re.search(r"'([^']*)'", status) or re.search("()", "")).group(1)
+                    note("message", len(got) == 1 and entry and entry.group(1) == "zolvue" and shown is not False and status in ("", "Active"),
                          f"{len(got)} Notify to {daemon_pid_name}: app {app}, icon {icon}, desktop-entry {entry.group(1) if entry else 'missing'}, "
-                         + {True: "shown", False: "not shown", None: "shown or not: the daemon cannot be asked"}[shown])
+                         + {True: "shown", False: "not shown", None: "shown or not: the daemon cannot be asked"}[shown]
+                         + (f"; the tray item's Status {status}" if status else ""))
             else:
                 results["message"] = ("n/a", "no notification service")
 
