@@ -109,12 +109,19 @@ class PageControlTest : public testing::Test {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
-  void TearDown() override { browser.reset(); }
+  void TearDown() override {
+    for (PopupWindow* popup : engine->Popups()) delete popup;
+    browser.reset();
+  }
 
+  // Loads `path` and waits for it. The load must have started: the page shown may already have
+  // this address, and a script run on it would reach the page that is about to go.
   void Open(const QString& path) {
     const QUrl url(server.Url(path));
+    QSignalSpy started(&Page(), &QWebEnginePage::loadStarted);
     browser->Navigate(url.toString());
-    ASSERT_TRUE(WaitUntil([&] { return Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); })) << path.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !started.isEmpty() && Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); }))
+        << path.toStdString();
   }
   WebPage& Page() { return *browser->Page(); }
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
@@ -154,6 +161,14 @@ class PageControlTest : public testing::Test {
     // Nothing is told a page died and should be brought back: it would race the user's choice.
     EXPECT_TRUE(gone.isEmpty());
     EXPECT_FALSE(NoteShown()) << "the note outlived the hung page";
+  }
+
+  // Adds a button over the top left of the page that runs `onClick`.
+  void AddButton(const QString& id, const QString& onClick) {
+    Script(QStringLiteral("(() => { const b = document.createElement('button'); b.id = '%1';"
+                          " b.style = 'position:fixed;left:0;top:0;width:160px;height:40px;z-index:2147483647';"
+                          " b.onclick = () => { %2 }; document.body.appendChild(b); })()")
+               .arg(id, onClick));
   }
 
   static WebEngine* engine;
@@ -287,9 +302,7 @@ TEST_F(PageControlTest, FullScreenSaysWhoseItIsAndHowToLeave) {
 
 // A pop-up larger than the screen, or opened from a window near its corner, lies wholly in the work
 // area with the frame the window manager gives it; a pop-up of ordinary size opens over its opener.
-// Off for now: after the first case's pop-up has gone, the click for the next one opens none (on
-// this build under openbox, every run); the cause is not yet found.
-TEST_F(PageControlTest, DISABLED_PopupsLieWhollyOnTheScreenWithTheirFrame) {
+TEST_F(PageControlTest, PopupsLieWhollyOnTheScreenWithTheirFrame) {
   const struct {
     const char* name;
     QRect opener;
@@ -306,10 +319,8 @@ TEST_F(PageControlTest, DISABLED_PopupsLieWhollyOnTheScreenWithTheirFrame) {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
     ASSERT_TRUE(WaitUntil([&] { return window.frameGeometry() != window.geometry(); }));
     const QUrl target(server.Url(QStringLiteral("/zvrom/detail/101.html")));
-    Script(QStringLiteral("(() => { const b = document.createElement('button'); b.id = 'open';"
-                          " b.style = 'position:fixed;left:0;top:0;width:160px;height:40px;z-index:2147483647';"
-                          " b.onclick = () => window.open('%1', '', 'width=%2,height=%3'); document.body.appendChild(b); })()")
-               .arg(target.toString(), QString::number(c.asked.width()), QString::number(c.asked.height())));
+    AddButton(QStringLiteral("open"), QStringLiteral("window.open('%1', '', 'width=%2,height=%3');")
+                                          .arg(target.toString(), QString::number(c.asked.width()), QString::number(c.asked.height())));
     ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#open")));
     ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 1; })) << engine->Popups().size() << " pop-ups";
     PopupWindow* popup = engine->Popups().first();
