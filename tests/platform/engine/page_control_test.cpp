@@ -103,6 +103,9 @@ class PageControlTest : public testing::Test {
   static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
 
   void SetUp() override {
+    // As in the program: the window keeps to the demo service's site, and what goes to the
+    // user's browser is kept here.
+    engine->KeepToSite(QUrl(server.Url(QStringLiteral("/"))), [this](const QUrl& address) { openedElsewhere.append(address); });
     window.setGeometry(100, 100, 800, 600);
     browser = std::make_unique<WebEngineBrowser>(engine->Pages(), &window);
     browser->View()->setGeometry(0, 0, 800, 600);
@@ -112,6 +115,7 @@ class PageControlTest : public testing::Test {
   void TearDown() override {
     for (PopupWindow* popup : engine->Popups()) delete popup;
     browser.reset();
+    engine->KeepToSite({}, {});
   }
 
   // Loads `path` and waits for it. The load must have started: the page shown may already have
@@ -170,9 +174,15 @@ class PageControlTest : public testing::Test {
                           " b.onclick = () => { %2 }; document.body.appendChild(b); })()")
                .arg(id, onClick));
   }
+  // The one pop-up open, once its page has an address.
+  PopupWindow* OnePopup() {
+    if (!WaitUntil([&] { return engine->Popups().size() == 1 && !engine->Popups().first()->Page()->url().isEmpty(); })) return nullptr;
+    return engine->Popups().first();
+  }
 
   static WebEngine* engine;
   DemoServer server;
+  QList<QUrl> openedElsewhere;
   QWidget window;
   std::unique_ptr<WebEngineBrowser> browser;
 };
@@ -333,6 +343,108 @@ TEST_F(PageControlTest, PopupsLieWhollyOnTheScreenWithTheirFrame) {
       EXPECT_EQ(popup->size(), c.asked);
       EXPECT_TRUE(window.frameGeometry().contains(popup->frameGeometry())) << Text(popup->frameGeometry()) << " over " << Text(window.frameGeometry());
     }
+    delete popup;
+  }
+}
+
+// The main window shows only the service's site. A page cannot take it to another site by
+// itself, whichever way it tries, nor can a pop-up of another site through window.opener (opened
+// at the user's click, which the pop-up is then given); the user is told in a line naming the
+// host, and nothing goes to the user's browser.
+TEST_F(PageControlTest, APageCannotTakeTheMainWindowToAnotherSite) {
+  const struct {
+    const char* name;
+    const char* path;
+    const char* popup;  // the button that opens the pop-up that does it
+  } cases[] = {
+      {"a script", "/hostile/elsewhere.html?by=script", nullptr},
+      {"a form", "/hostile/elsewhere.html?by=form", nullptr},
+      {"a redirect", "/hostile/elsewhere.html?by=redirect", nullptr},
+      {"a pop-up of another site, through window.opener", "/hostile/elsewhere.html", "#pop-sender"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"))) note->hide();
+    ASSERT_NO_FATAL_FAILURE(Open(QString::fromLatin1(c.path)));
+    const QUrl page = Page().url();
+    const QUrl fake(Script(QStringLiteral("window.fake")).toString());
+    ASSERT_EQ(fake.path(), QStringLiteral("/hostile/login.html"));
+    PopupWindow* popup = nullptr;
+    if (c.popup) {
+      ASSERT_NO_FATAL_FAILURE(ClickOn(QString::fromLatin1(c.popup)));
+      popup = OnePopup();
+      ASSERT_TRUE(popup) << "no pop-up";
+      // Its page has loaded, and with it the script that sends the main window away.
+      ASSERT_TRUE(WaitUntil([&] { return popup->Page()->url().host() == fake.host() && !popup->Page()->isLoading(); }));
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"));
+      return note && note->isVisible();
+    })) << "the user was not told";
+    if (const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"))) {
+      EXPECT_EQ(note->text(), QStringLiteral(u"已阻止网页转到其他网站：%1").arg(fake.host()));
+    }
+    EXPECT_EQ(Page().url(), page);
+    EXPECT_FALSE(Page().isLoading());
+    EXPECT_TRUE(openedElsewhere.isEmpty()) << openedElsewhere.first().toString().toStdString();
+    delete popup;
+  }
+}
+
+// The control: the user's own click on a link to another site opens it in the user's browser,
+// once, and the window stays where it was, without a word; a link of the site goes on in the
+// window.
+TEST_F(PageControlTest, ALinkToAnotherSiteOpensInTheUsersBrowserAtTheUsersClick) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/elsewhere.html")));
+  const QUrl page = Page().url();
+  const QUrl fake(Script(QStringLiteral("window.fake")).toString());
+  ASSERT_NE(fake.host(), page.host());
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#link")));
+  ASSERT_TRUE(WaitUntil([&] { return !openedElsewhere.isEmpty(); })) << "the user's browser was not asked";
+  EXPECT_EQ(openedElsewhere, QList<QUrl>{fake});
+  EXPECT_EQ(Page().url(), page);
+  const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"));
+  EXPECT_FALSE(note && note->isVisible()) << note->text().toStdString();
+
+  const QUrl next(server.Url(QStringLiteral("/zvrom/ty02.html")));
+  AddButton(QStringLiteral("next"), QStringLiteral("location.href = '%1';").arg(next.toString()));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#next")));
+  EXPECT_TRUE(WaitUntil([&] { return Page().url() == next && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  EXPECT_EQ(openedElsewhere.size(), 1);
+}
+
+// A pop-up of another site carries its host in its title, before the page's own title (which
+// passes for Zolvue's); the control, a pop-up of the site, opens over the main window titled as
+// the program's.
+TEST_F(PageControlTest, APopupOfAnotherSiteSaysWhoseItIs) {
+  const struct {
+    const char* button;
+    bool elsewhere;
+  } cases[] = {
+      {"#own", false},
+      {"#pop", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/elsewhere.html")));
+    const QUrl fake(Script(QStringLiteral("window.fake")).toString());
+    ASSERT_NO_FATAL_FAILURE(ClickOn(QString::fromLatin1(c.button)));
+    PopupWindow* popup = OnePopup();
+    ASSERT_TRUE(popup) << "no pop-up";
+    ASSERT_TRUE(WaitUntil([&] { return !popup->Page()->isLoading() && !popup->Page()->title().isEmpty(); }));
+    const QString title = popup->windowTitle();
+    if (c.elsewhere) {
+      EXPECT_EQ(popup->Page()->url().host(), fake.host());
+      EXPECT_EQ(title, fake.host() + QStringLiteral(u" — Zolvue 登录"));
+    } else {
+      EXPECT_EQ(popup->Page()->url().host(), Page().url().host());
+      EXPECT_TRUE(title.endsWith(QStringLiteral(" - Zolvue"))) << title.toStdString();
+      EXPECT_FALSE(title.contains(fake.host())) << title.toStdString();
+      EXPECT_TRUE(popup->isVisible());
+      EXPECT_TRUE(window.frameGeometry().intersects(popup->frameGeometry()));
+    }
+    EXPECT_TRUE(openedElsewhere.isEmpty());
+    EXPECT_EQ(Page().url().path(), QStringLiteral("/hostile/elsewhere.html"));
     delete popup;
   }
 }
