@@ -369,6 +369,8 @@ TEST_F(PageControlTest, APageCannotTakeTheMainWindowToAnotherSite) {
     const QUrl page = Page().url();
     const QUrl fake(Script(QStringLiteral("window.fake")).toString());
     ASSERT_EQ(fake.path(), QStringLiteral("/hostile/login.html"));
+    // Gone with the document, were it replaced.
+    Script(QStringLiteral("window.stayed = true"));
     PopupWindow* popup = nullptr;
     if (c.popup) {
       ASSERT_NO_FATAL_FAILURE(ClickOn(QString::fromLatin1(c.popup)));
@@ -384,8 +386,10 @@ TEST_F(PageControlTest, APageCannotTakeTheMainWindowToAnotherSite) {
     if (const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"))) {
       EXPECT_EQ(note->text(), QStringLiteral(u"已阻止网页转到其他网站：%1").arg(fake.host()));
     }
+    // The engine may count the refused navigation as a load for a moment.
+    EXPECT_TRUE(WaitUntil([&] { return !Page().isLoading(); }));
     EXPECT_EQ(Page().url(), page);
-    EXPECT_FALSE(Page().isLoading());
+    EXPECT_TRUE(Script(QStringLiteral("window.stayed")).toBool()) << "the page was replaced";
     EXPECT_TRUE(openedElsewhere.isEmpty()) << openedElsewhere.first().toString().toStdString();
     delete popup;
   }
