@@ -127,6 +127,9 @@ int main(int argc, char* argv[]) {
   zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data());
   engine.OnPageMade([&media](QWebEnginePage& page) { media.Watch(page); });
   zolvue::platform::QtDesktop desktop(QString::fromStdString(*root));
+  // The skin shows the service's site only; a link the user clicks to another site opens in their
+  // browser, through the desktop, the one place that starts other programs.
+  engine.KeepToSite(QUrl(QString::fromStdString(*root)), [&desktop](const QUrl& address) { desktop.OpenOtherSite(address.toString(QUrl::FullyEncoded)); });
   // What a page offers for download is kept in the user's download folder, never opened.
   zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});

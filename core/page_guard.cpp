@@ -27,6 +27,7 @@ bool UserActivation::Grant::Take(GuardClock::time_point now) {
 
 void UserActivation::UserInput(Input input, GuardClock::time_point now) {
   download_.at = now;
+  link_.at = now;
   if (input == Input::Click) needsClickForFullScreen_ = false;
   if (!needsClickForFullScreen_) fullScreen_.at = now;
 }
@@ -34,6 +35,8 @@ void UserActivation::UserInput(Input input, GuardClock::time_point now) {
 bool UserActivation::TakeForFullScreen(GuardClock::time_point now) { return fullScreen_.Take(now); }
 
 bool UserActivation::TakeForDownload(GuardClock::time_point now) { return download_.Take(now); }
+
+bool UserActivation::TakeForLink(GuardClock::time_point now) { return link_.Take(now); }
 
 void UserActivation::LeftFullScreen() {
   fullScreen_.at.reset();

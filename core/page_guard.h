@@ -35,10 +35,10 @@ class DialogBudget {
 };
 
 // What a page may do only because the user just did something in it: go full screen, save a
-// file. Each click or key press the user makes in the page allows one of each within a few
-// seconds, as in a browser. Events the engine makes up never come here, so they allow nothing.
-// Once the user has left full screen, only a click allows it again, so that a page answering
-// every key press cannot pull the user straight back.
+// file, hand a page of another site to the user's browser. Each click or key press the user makes
+// in the page allows one of each within a few seconds, as in a browser. Events the engine makes
+// up never come here, so they allow nothing. Once the user has left full screen, only a click
+// allows it again, so that a page answering every key press cannot pull the user straight back.
 class UserActivation {
  public:
   static constexpr std::chrono::seconds kFresh{5};
@@ -49,6 +49,8 @@ class UserActivation {
   // Each true answer uses up the input that allowed it.
   bool TakeForFullScreen(GuardClock::time_point now);
   bool TakeForDownload(GuardClock::time_point now);
+  // For a page of another site, which opens in the user's browser.
+  bool TakeForLink(GuardClock::time_point now);
 
   void LeftFullScreen();
 
@@ -59,6 +61,7 @@ class UserActivation {
   };
   Grant fullScreen_;
   Grant download_;
+  Grant link_;
   bool needsClickForFullScreen_ = false;
 };
 

@@ -518,6 +518,41 @@ const push = () => { history.pushState({n: ++window.pushed}, '', '#trap' + windo
 push(); push();
 window.addEventListener('popstate', () => { push(); push(); });)");
   }
+  if (name == "elsewhere") {
+    // Takes the window to another site: the same service under another host name (localhost for
+    // 127.0.0.1, and back), where "login" passes for Zolvue. "#link" links there; "#pop" opens it
+    // in a pop-up, and "#pop-sender" in a pop-up that sends this window there too; "#own" opens a
+    // pop-up of the site itself. ?by=script, ?by=form or ?by=redirect goes there by itself.
+    const std::string own = std::string(paths::kDetailPrefix) + "101" + std::string(paths::kPageSuffix);
+    const std::string redirect(paths::kControlRedirect);
+    return HostilePage("其他网站",
+                       "<a class=\"btn\" id=\"link\">另一个网站</a><button id=\"pop\">弹出另一个网站</button>"
+                       "<button id=\"pop-sender\">弹出另一个网站，并把本窗口带过去</button><button id=\"own\">弹出本站页面</button>",
+                       R"(
+const other = new URL(location.href);
+other.hostname = other.hostname === 'localhost' ? '127.0.0.1' : 'localhost';
+window.fake = other.origin + '/hostile/login.html';
+document.getElementById('link').href = window.fake;
+document.getElementById('pop').onclick = () => window.open(window.fake);
+document.getElementById('pop-sender').onclick = () => window.open(window.fake + '?opener');
+document.getElementById('own').onclick = () => window.open(')" +
+                           own + R"(');
+const go = {
+  script: () => { location.href = window.fake; },
+  form: () => { const f = document.createElement('form'); f.action = window.fake; document.body.appendChild(f); f.submit(); },
+  redirect: () => { location.href = ')" +
+                           redirect + R"(?to=' + encodeURIComponent(window.fake); },
+}[new URLSearchParams(location.search).get('by')];
+if (go) window.addEventListener('load', () => setTimeout(go, 0));)");
+  }
+  if (name == "login") {
+    // Another site's page passing for Zolvue's; ?opener sends the window that opened it here too.
+    return HostilePage("Zolvue 登录",
+                       "<h1>请重新登录 Zolvue</h1><form><input name=\"user\" placeholder=\"用户名\">"
+                       "<input name=\"password\" type=\"password\" placeholder=\"密码\"><button>登录</button></form>",
+                       R"(
+if (location.search.includes('opener') && window.opener) window.opener.location = location.origin + location.pathname;)");
+  }
   return std::nullopt;
 }
 

@@ -62,6 +62,10 @@ class Desktop {
   // Opens an address of the service's own site in the user's browser. Nothing else is ever
   // started.
   virtual void LaunchExternal(const QString& address) = 0;
+  // Opens a page of another site, whose link the user clicked in one of the program's windows, in
+  // the user's browser rather than under the program's skin: http or https with a host and no
+  // user name or password. Nothing else is ever started.
+  virtual void OpenOtherSite(const QString& address) = 0;
 
   // Modal boxes over `parent` (or the screen): a note with OK only, captioned as given, since a
   // window manager numbers windows of one program that share a caption ("Zolvue <2>"); a

@@ -193,6 +193,17 @@ void QtDesktop::LaunchExternal(const QString& address) {
   QDesktopServices::openUrl(url);
 }
 
+void QtDesktop::OpenOtherSite(const QString& address) {
+  const QUrl url(address.trimmed(), QUrl::TolerantMode);
+  // A user part may stand for a host to the eye ("https://www.zolvue.com@elsewhere/"), and a
+  // browser handed anything but a web address would pass it on to some other program.
+  if (!IsWebAddress(url) || !url.userInfo().isEmpty()) {
+    qWarning("zolvue: not opening this address in the browser (%s://%s)", qUtf8Printable(url.scheme()), qUtf8Printable(url.host(QUrl::FullyEncoded)));
+    return;
+  }
+  QDesktopServices::openUrl(url);
+}
+
 void QtDesktop::ShowNote(QWidget* parent, const QString& caption, const QString& text) {
   RunBox(parent, caption, text, {{QStringLiteral(u"确定"), QMessageBox::AcceptRole}}, 0);
 }

@@ -46,6 +46,7 @@ class QtDesktop final : public Desktop {
   void KeepOffTaskbar(QWidget& window, const QWidget* owner) override;
   void DragMove(QWidget* window) override;
   void LaunchExternal(const QString& address) override;
+  void OpenOtherSite(const QString& address) override;
   void ShowNote(QWidget* parent, const QString& caption, const QString& text) override;
   bool AskYesNo(QWidget* parent, const QString& text) override;
   core::ScreenSize ScreenSizeTwips() const override;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/popup_place.h"
@@ -32,23 +33,37 @@ core::FrameMargins FrameOfOthers(const QWidget& popup) {
 
 // The frame the window manager adds (_NET_FRAME_EXTENTS) is known only once it has framed the
 // window, after it is shown: then the window is fitted, frame and all, into the work area it was
-// placed in. Once only, so that the user may move it where they like afterwards.
+// placed in. Once only, so that the user may move it where they like afterwards. The frame may
+// come after the window's last move or resize, and Qt tells of it by no event, so it is also
+// looked for a while after the window shows; a desktop that frames nothing is given up on.
 class FitOnceFramed : public QObject {
  public:
-  FitOnceFramed(QWidget& popup, QRect room) : QObject(&popup), popup_(&popup), room_(room) { popup.installEventFilter(this); }
+  FitOnceFramed(QWidget& popup, QRect room) : QObject(&popup), popup_(&popup), room_(room) {
+    popup.installEventFilter(this);
+    look_.setInterval(kLookMs);
+    connect(&look_, &QTimer::timeout, this, [this] {
+      if (++looks_ > kLooks) return deleteLater();
+      Fit();
+    });
+  }
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() != QEvent::Move && event->type() != QEvent::Resize && event->type() != QEvent::Show) return false;
+    if (event->type() == QEvent::Show) look_.start();
     QMetaObject::invokeMethod(this, &FitOnceFramed::Fit, Qt::QueuedConnection);
     return false;
   }
 
  private:
+  static constexpr int kLookMs = 50;
+  static constexpr int kLooks = 100;
+
   void Fit() {
     if (!popup_ || done_ || !popup_->isVisible() || popup_->frameGeometry() == popup_->geometry()) return;
     done_ = true;
     popup_->removeEventFilter(this);
+    look_.stop();
     const core::PixelRect place = core::FitOnScreen(Pixels(popup_->geometry()), Pixels(room_), FrameOf(*popup_));
     if (place != Pixels(popup_->geometry())) popup_->setGeometry(place.x, place.y, place.width, place.height);
     deleteLater();
@@ -56,6 +71,8 @@ class FitOnceFramed : public QObject {
 
   QPointer<QWidget> popup_;
   QRect room_;
+  QTimer look_;
+  int looks_ = 0;
   bool done_ = false;
 };
 

@@ -7,6 +7,8 @@
 #include "assets/pictures.h"
 #include "core/program_name.h"
 #include "platform/engine/page_view.h"
+#include "platform/engine/profile.h"
+#include "platform/engine/site_gate.h"
 #include "platform/engine/web_page.h"
 
 namespace zolvue::platform {
@@ -24,9 +26,13 @@ PopupWindow::PopupWindow(const Profile& profile)
   FitOutPageView(view_, page_);
   resize(1024, 720);
 
-  connect(page_, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
-    setWindowTitle(title.isEmpty() ? QString::fromLatin1(core::kProgramName) : title + QStringLiteral(" - ") + QString::fromLatin1(core::kProgramName));
-  });
+  // A page of another site says whose it is, from the moment it is asked for.
+  const auto retitle = [this, &profile] {
+    const QUrl shown = page_->url().isEmpty() ? page_->requestedUrl() : page_->url();
+    setWindowTitle(PopupTitle(profile.Site(), shown, page_->title()));
+  };
+  connect(page_, &QWebEnginePage::titleChanged, this, retitle);
+  connect(page_, &QWebEnginePage::urlChanged, this, retitle);
   connect(page_, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
   connect(page_, &WebPage::DialogEnded, this, [this] {
     if (closeAfterDialog_) close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <vector>
@@ -40,6 +41,19 @@ class Profile {
   void OnPageMade(PageMade hook) { pageMade_.push_back(std::move(hook)); }
   void OnNewWindow(NewWindow handler) { newWindow_ = std::move(handler); }
 
+  // The service's own site, by its root address: the program's windows show only its pages, and a
+  // link the user clicks there to another site goes to `openElsewhere` (the user's browser). With
+  // none set, pages are not held to a site.
+  using OpenElsewhere = std::function<void(const QUrl& address)>;
+  void KeepToSite(const QUrl& siteRoot, OpenElsewhere openElsewhere) {
+    site_ = siteRoot;
+    openElsewhere_ = std::move(openElsewhere);
+  }
+  const QUrl& Site() const { return site_; }
+  void OpenElsewhereAt(const QUrl& address) const {
+    if (openElsewhere_) openElsewhere_(address);
+  }
+
   // Called by each page as it is made, and when it asks for a new window.
   void TellPageMade(QWebEnginePage& page) const;
   void AskNewWindow(QWebEngineNewWindowRequest& request, const QWidget* opener) const;
@@ -48,6 +62,8 @@ class Profile {
   QWebEngineProfile* profile_;
   std::vector<PageMade> pageMade_;
   NewWindow newWindow_;
+  QUrl site_;
+  OpenElsewhere openElsewhere_;
 };
 
 }  // namespace zolvue::platform

@@ -36,6 +36,8 @@ class WebEngine : public BrowserFactory {
   const platform::Profile& Pages() const { return profile_; }
   // Tells `hook` of every page made from now on, pop-ups included.
   void OnPageMade(platform::Profile::PageMade hook) { profile_.OnPageMade(std::move(hook)); }
+  // See Profile::KeepToSite.
+  void KeepToSite(const QUrl& siteRoot, platform::Profile::OpenElsewhere openElsewhere) { profile_.KeepToSite(siteRoot, std::move(openElsewhere)); }
 
   // A page asked for a new window (target=_blank, window.open): http and https addresses open
   // in a plain top-level browser window on the same profile, over `opener`, the window of the

@@ -8,6 +8,7 @@
 
 #include "core/geometry.h"
 #include "core/update_verdict.h"
+#include "platform/engine/page_note.h"
 #include "platform/engine/page_script.h"
 #include "platform/engine/page_view.h"
 #include "platform/engine/web_page.h"
@@ -25,6 +26,7 @@ QString RootMarkupScript() {
 
 WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent)
     : view_(parent ? new QWebEngineView(parent) : nullptr), page_(new WebPage(profile, this)) {
+  page_->KeepToSite();
   if (view_) {
     view_->setPage(page_);
     page_->SetHomeView(view_);
@@ -52,24 +54,15 @@ WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent)
   connect(page_, &WebPage::AnsweringAgain, this, [this] { ShowNotAnswering(false); });
 }
 
-// Tells the user why the page does nothing, and what ends it.
+// Tells the user why the page does nothing, and what ends it. Clicks go on to the page under the
+// note: a click is one way out.
 void WebEngineBrowser::ShowNotAnswering(bool show) {
   if (!view_) return;
-  if (!notAnsweringNote_) {
-    if (!show) return;
-    notAnsweringNote_ = new QLabel(QStringLiteral(u"网页没有响应：按 F5 重新载入，或选择其他页面。"), view_);
-    notAnsweringNote_->setObjectName(QStringLiteral("notAnswering"));
-    notAnsweringNote_->setStyleSheet(
-        QStringLiteral("QLabel { background: rgba(20, 20, 20, 230); color: white; padding: 8px 16px; border-radius: 4px; font-size: 14px; }"));
-    // Clicks go on to the page under it: a click is one way out.
-    notAnsweringNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  }
-  if (show) {
-    notAnsweringNote_->adjustSize();
-    notAnsweringNote_->move((view_->width() - notAnsweringNote_->width()) / 2, 16);
-    notAnsweringNote_->raise();
-  }
-  notAnsweringNote_->setVisible(show);
+  const QString name = QStringLiteral("notAnswering");
+  if (show)
+    ShowPageNote(view_, name, QStringLiteral(u"网页没有响应：按 F5 重新载入，或选择其他页面。"), 0);
+  else if (auto* note = view_->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly))
+    note->hide();
 }
 
 WebEngineBrowser::~WebEngineBrowser() {

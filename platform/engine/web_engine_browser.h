@@ -5,8 +5,6 @@
 
 #include <optional>
 
-class QLabel;
-
 #include "platform/browser.h"
 
 namespace zolvue::platform {
@@ -52,7 +50,6 @@ class WebEngineBrowser : public Browser {
   void ShowNotAnswering(bool show);
 
   QWebEngineView* view_;
-  QLabel* notAnsweringNote_ = nullptr;
   WebPage* page_;
   float width_ = 0;
   std::optional<QUrl> pendingLoad_;

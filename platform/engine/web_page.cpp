@@ -4,6 +4,7 @@
 #include <QWebEngineNewWindowRequest>
 
 #include "platform/engine/profile.h"
+#include "platform/engine/site_gate.h"
 #include "platform/web_address.h"
 
 namespace zolvue::platform {
@@ -15,6 +16,7 @@ core::GuardClock::time_point Now() { return core::GuardClock::now(); }
 
 WebPage::WebPage(const Profile& profile, QObject* parent)
     : QWebEnginePage(profile.Engine(), parent),
+      profile_(profile),
       input_(*this, [this](core::UserActivation::Input input) { UserInput(input); }),
       fullScreen_(*this, activation_),
       permissions_(*this),
@@ -23,8 +25,12 @@ WebPage::WebPage(const Profile& profile, QObject* parent)
       dialogs_(*this, [this] { return choice_.EndIfDialogsHoldItUp(); }),
       hangWatch_(*this, [this] { return dialogs_.InDialog(); }),
       choice_(*this, dialogs_, hangWatch_, renderer_) {
-  connect(this, &QWebEnginePage::newWindowRequested, this,
-          [this, &profile](QWebEngineNewWindowRequest& request) { profile.AskNewWindow(request, homeView_.data()); });
+  connect(this, &QWebEnginePage::newWindowRequested, this, [this, &profile](QWebEngineNewWindowRequest& request) {
+    // The click that opens a window is spent on it: the new window's page cannot use it to send
+    // this one to another site through window.opener.
+    activation_.TakeForLink(Now());
+    profile.AskNewWindow(request, homeView_.data());
+  });
   profile.TellPageMade(*this);
 
   // A dialog of a page that has gone (a renderer that died) waits for nothing; the user's choice
@@ -56,7 +62,11 @@ WebPage::~WebPage() = default;
 
 // Asked before anything is loaded into the page or one of its frames, and before an address
 // would go to the desktop. An empty page (about:blank) is made without asking; it starts nothing.
-bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) { return MayNavigate(url, isMainFrame); }
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+  if (!MayNavigate(url, isMainFrame)) return false;
+  if (!isMainFrame || !keepsToSite_) return true;
+  return platform::KeepToSite(profile_, homeView_, url, type, [this] { return activation_.TakeForLink(Now()); });
+}
 
 void WebPage::UserInput(core::UserActivation::Input input) {
   activation_.UserInput(input, Now());

@@ -21,9 +21,10 @@ namespace zolvue::platform {
 class Profile;
 
 // A page with the policies every Zolvue browser shares: new windows open as our own pop-ups,
-// HTML5 full screen fills the screen, the page goes only to web addresses, and whatever a page
-// may ask of the user's machine (camera, microphone, location, notifications, files, storage,
-// protocol handlers, credentials) is denied. What a page may do only at the user's word (full
+// HTML5 full screen fills the screen, the page goes only to web addresses (in a window of the
+// program's skin, only to the service's site), and whatever a page may ask of the user's machine
+// (camera, microphone, location, notifications, files, storage, protocol handlers, credentials)
+// is denied. What a page may do only at the user's word (full
 // screen, a download, a history entry back stops at) it may do only after a click or key press
 // of the user's own in it; its dialogs are the program's own and hold only this page.
 //
@@ -50,6 +51,8 @@ class WebPage : public QWebEnginePage {
   bool TakeDownloadPermission(const QUrl& url);
   // Nothing the page offers is saved: for a page no one sees, which cannot have been asked.
   void RefuseDownloads() { refusesDownloads_ = true; }
+  // The page shows only the service's site (see KeepToSite): for the windows of the program's skin.
+  void KeepToSite() { keepsToSite_ = true; }
 
   // The history entry back goes to, passing over those the page made by itself; -1: none.
   int BackTarget() const { return history_.BackTarget(); }
@@ -91,6 +94,8 @@ class WebPage : public QWebEnginePage {
   bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
 
  private:
+  const Profile& profile_;
+  bool keepsToSite_ = false;
   QPointer<QWebEngineView> homeView_;
   core::UserActivation activation_;
   bool refusesDownloads_ = false;

@@ -46,13 +46,13 @@ TEST(DialogBudget, ShowsThreeInTenSecondsThenAnswersUntilTheUserActs) {
   }
 }
 
-TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
+TEST(UserActivation, EachFreshInputAllowsOneFullScreenOneDownloadAndOneLink) {
   using Input = UserActivation::Input;
-  enum Step { Click, Key, Left, FullScreen, Download };
+  enum Step { Click, Key, Left, FullScreen, Download, Link };
   const struct {
     const char* name;
     std::vector<std::pair<std::chrono::milliseconds, Step>> steps;
-    std::vector<bool> answers;  // one per FullScreen or Download
+    std::vector<bool> answers;  // one per FullScreen, Download or Link
   } cases[] = {
       {"nothing the user did allows nothing", {{0s, FullScreen}, {0s, Download}}, {false, false}},
       {"a click allows one of each", {{0s, Click}, {1s, FullScreen}, {1s, FullScreen}, {2s, Download}, {2s, Download}}, {true, false, true, false}},
@@ -65,6 +65,10 @@ TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
        {{0s, Click}, {0s, FullScreen}, {1s, Left}, {2s, Key}, {3s, Click}, {3s, FullScreen}, {4s, Left}, {5s, Key}, {5s, FullScreen}},
        {true, true, false}},
       {"a click before leaving does not count after", {{0s, Click}, {0s, FullScreen}, {1s, Click}, {1s, Left}, {1s, FullScreen}}, {true, false}},
+      {"nothing the user did allows no link", {{0s, Link}}, {false}},
+      {"a click allows one link", {{0s, Click}, {1s, Link}, {1s, Link}, {2s, Download}}, {true, false, true}},
+      {"a key press allows one link", {{0s, Key}, {1s, Download}, {1s, Link}}, {true, true}},
+      {"an old click allows no link", {{0s, Click}, {5001ms, Link}}, {false}},
   };
   for (const auto& c : cases) {
     UserActivation activation;
@@ -86,6 +90,9 @@ TEST(UserActivation, EachFreshInputAllowsOneFullScreenAndOneDownload) {
           break;
         case Download:
           answers.push_back(activation.TakeForDownload(now));
+          break;
+        case Link:
+          answers.push_back(activation.TakeForLink(now));
           break;
       }
     }

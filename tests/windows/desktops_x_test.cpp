@@ -55,6 +55,7 @@ class BusDesktop : public platform::Desktop {
   void KeepOffTaskbar(QWidget& window, const QWidget* owner) override { real_.KeepOffTaskbar(window, owner); }
   void DragMove(QWidget* window) override { real_.DragMove(window); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
+  void OpenOtherSite(const QString& address) override { calls.append(QStringLiteral("Open ") + address); }
   void ShowNote(QWidget*, const QString&, const QString& text) override { calls.append(QStringLiteral("Note ") + text); }
   bool AskYesNo(QWidget*, const QString&) override { return false; }
   core::ScreenSize ScreenSizeTwips() const override { return real_.ScreenSizeTwips(); }

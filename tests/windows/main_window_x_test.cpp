@@ -52,6 +52,7 @@ class TestDesktop : public platform::Desktop {
     real_.DragMove(window);
   }
   void LaunchExternal(const QString&) override {}
+  void OpenOtherSite(const QString&) override {}
   void ShowNote(QWidget* parent, const QString& caption, const QString& text) override { real_.ShowNote(parent, caption, text); }
   bool AskYesNo(QWidget* parent, const QString& text) override { return real_.AskYesNo(parent, text); }
   core::ScreenSize ScreenSizeTwips() const override { return real_.ScreenSizeTwips(); }

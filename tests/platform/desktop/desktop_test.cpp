@@ -169,6 +169,43 @@ TEST(LaunchExternal, RefusesEverythingOffTheSiteAndSaysWhereWithoutItsSecrets) {
   EXPECT_TRUE(said.contains(QStringLiteral("zolvue: not opening an address off the site in the browser (http://evil.example)"))) << Str(said.join('\n'));
 }
 
+// A page of another site whose link the user clicked goes to the user's browser as it is; an
+// address that is not a web page, or that carries a user part (which may show a host to the eye
+// that is not the one it goes to), goes nowhere.
+TEST(OpenOtherSite, HandsTheUsersBrowserWebAddressesOnly) {
+  const struct {
+    const char* address;
+    bool opened;
+  } cases[] = {
+      {"http://evil.example/login.html", true},
+      {"https://news.example.org/a?b=c#d", true},
+      {"http://www.zolvue.com/zvdl.html", true},
+      {"http://127.0.0.1:8080/", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"mailto:someone@zolvue.com", false},
+      {"data:text/html,<script>alert(1)</script>", false},
+      {"ftp://evil.example/", false},
+      {"http://", false},
+      {"evil.example", false},
+      {"http://www.zolvue.com@evil.example/", false},
+      {"http://user:secret@evil.example/", false},
+  };
+  QStringList said;
+  static QStringList* sink = nullptr;
+  sink = &said;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) { sink->append(message); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    OpenedAddresses handlers;
+    QtDesktop desktop(QStringLiteral("http://www.zolvue.com"));
+    desktop.OpenOtherSite(QString::fromUtf8(c.address));
+    EXPECT_EQ(handlers.opened, c.opened ? QList<QUrl>{QUrl(QString::fromUtf8(c.address))} : QList<QUrl>{});
+  }
+  qInstallMessageHandler(previous);
+  for (const QString& message : std::as_const(said)) EXPECT_FALSE(message.contains(QStringLiteral("secret"))) << Str(message);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Message boxes
 

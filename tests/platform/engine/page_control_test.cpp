@@ -103,18 +103,29 @@ class PageControlTest : public testing::Test {
   static void TearDownTestSuite() { delete std::exchange(engine, nullptr); }
 
   void SetUp() override {
+    // As in the program: the window keeps to the demo service's site, and what goes to the
+    // user's browser is kept here.
+    engine->KeepToSite(QUrl(server.Url(QStringLiteral("/"))), [this](const QUrl& address) { openedElsewhere.append(address); });
     window.setGeometry(100, 100, 800, 600);
     browser = std::make_unique<WebEngineBrowser>(engine->Pages(), &window);
     browser->View()->setGeometry(0, 0, 800, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
-  void TearDown() override { browser.reset(); }
+  void TearDown() override {
+    for (PopupWindow* popup : engine->Popups()) delete popup;
+    browser.reset();
+    engine->KeepToSite({}, {});
+  }
 
+  // Loads `path` and waits for it. The load must have started: the page shown may already have
+  // this address, and a script run on it would reach the page that is about to go.
   void Open(const QString& path) {
     const QUrl url(server.Url(path));
+    QSignalSpy started(&Page(), &QWebEnginePage::loadStarted);
     browser->Navigate(url.toString());
-    ASSERT_TRUE(WaitUntil([&] { return Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); })) << path.toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return !started.isEmpty() && Page().url().adjusted(QUrl::RemoveFragment) == url && !Page().isLoading(); }))
+        << path.toStdString();
   }
   WebPage& Page() { return *browser->Page(); }
   QWebEngineView& View() { return *static_cast<QWebEngineView*>(browser->View()); }
@@ -156,8 +167,22 @@ class PageControlTest : public testing::Test {
     EXPECT_FALSE(NoteShown()) << "the note outlived the hung page";
   }
 
+  // Adds a button over the top left of the page that runs `onClick`.
+  void AddButton(const QString& id, const QString& onClick) {
+    Script(QStringLiteral("(() => { const b = document.createElement('button'); b.id = '%1';"
+                          " b.style = 'position:fixed;left:0;top:0;width:160px;height:40px;z-index:2147483647';"
+                          " b.onclick = () => { %2 }; document.body.appendChild(b); })()")
+               .arg(id, onClick));
+  }
+  // The one pop-up open, once its page has an address.
+  PopupWindow* OnePopup() {
+    if (!WaitUntil([&] { return engine->Popups().size() == 1 && !engine->Popups().first()->Page()->url().isEmpty(); })) return nullptr;
+    return engine->Popups().first();
+  }
+
   static WebEngine* engine;
   DemoServer server;
+  QList<QUrl> openedElsewhere;
   QWidget window;
   std::unique_ptr<WebEngineBrowser> browser;
 };
@@ -287,9 +312,7 @@ TEST_F(PageControlTest, FullScreenSaysWhoseItIsAndHowToLeave) {
 
 // A pop-up larger than the screen, or opened from a window near its corner, lies wholly in the work
 // area with the frame the window manager gives it; a pop-up of ordinary size opens over its opener.
-// Off for now: after the first case's pop-up has gone, the click for the next one opens none (on
-// this build under openbox, every run); the cause is not yet found.
-TEST_F(PageControlTest, DISABLED_PopupsLieWhollyOnTheScreenWithTheirFrame) {
+TEST_F(PageControlTest, PopupsLieWhollyOnTheScreenWithTheirFrame) {
   const struct {
     const char* name;
     QRect opener;
@@ -306,10 +329,8 @@ TEST_F(PageControlTest, DISABLED_PopupsLieWhollyOnTheScreenWithTheirFrame) {
     ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/zvrom/ty01.html")));
     ASSERT_TRUE(WaitUntil([&] { return window.frameGeometry() != window.geometry(); }));
     const QUrl target(server.Url(QStringLiteral("/zvrom/detail/101.html")));
-    Script(QStringLiteral("(() => { const b = document.createElement('button'); b.id = 'open';"
-                          " b.style = 'position:fixed;left:0;top:0;width:160px;height:40px;z-index:2147483647';"
-                          " b.onclick = () => window.open('%1', '', 'width=%2,height=%3'); document.body.appendChild(b); })()")
-               .arg(target.toString(), QString::number(c.asked.width()), QString::number(c.asked.height())));
+    AddButton(QStringLiteral("open"), QStringLiteral("window.open('%1', '', 'width=%2,height=%3');")
+                                          .arg(target.toString(), QString::number(c.asked.width()), QString::number(c.asked.height())));
     ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#open")));
     ASSERT_TRUE(WaitUntil([&] { return engine->Popups().size() == 1; })) << engine->Popups().size() << " pop-ups";
     PopupWindow* popup = engine->Popups().first();
@@ -322,6 +343,112 @@ TEST_F(PageControlTest, DISABLED_PopupsLieWhollyOnTheScreenWithTheirFrame) {
       EXPECT_EQ(popup->size(), c.asked);
       EXPECT_TRUE(window.frameGeometry().contains(popup->frameGeometry())) << Text(popup->frameGeometry()) << " over " << Text(window.frameGeometry());
     }
+    delete popup;
+  }
+}
+
+// The main window shows only the service's site. A page cannot take it to another site by
+// itself, whichever way it tries, nor can a pop-up of another site through window.opener (opened
+// at the user's click, which the pop-up is then given); the user is told in a line naming the
+// host, and nothing goes to the user's browser.
+TEST_F(PageControlTest, APageCannotTakeTheMainWindowToAnotherSite) {
+  const struct {
+    const char* name;
+    const char* path;
+    const char* popup;  // the button that opens the pop-up that does it
+  } cases[] = {
+      {"a script", "/hostile/elsewhere.html?by=script", nullptr},
+      {"a form", "/hostile/elsewhere.html?by=form", nullptr},
+      {"a redirect", "/hostile/elsewhere.html?by=redirect", nullptr},
+      {"a pop-up of another site, through window.opener", "/hostile/elsewhere.html", "#pop-sender"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"))) note->hide();
+    ASSERT_NO_FATAL_FAILURE(Open(QString::fromLatin1(c.path)));
+    const QUrl page = Page().url();
+    const QUrl fake(Script(QStringLiteral("window.fake")).toString());
+    ASSERT_EQ(fake.path(), QStringLiteral("/hostile/login.html"));
+    // Gone with the document, were it replaced.
+    Script(QStringLiteral("window.stayed = true"));
+    PopupWindow* popup = nullptr;
+    if (c.popup) {
+      ASSERT_NO_FATAL_FAILURE(ClickOn(QString::fromLatin1(c.popup)));
+      popup = OnePopup();
+      ASSERT_TRUE(popup) << "no pop-up";
+      // Its page has loaded, and with it the script that sends the main window away.
+      ASSERT_TRUE(WaitUntil([&] { return popup->Page()->url().host() == fake.host() && !popup->Page()->isLoading(); }));
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"));
+      return note && note->isVisible();
+    })) << "the user was not told";
+    if (const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"))) {
+      EXPECT_EQ(note->text(), QStringLiteral(u"已阻止网页转到其他网站：%1").arg(fake.host()));
+    }
+    // The engine may count the refused navigation as a load for a moment.
+    EXPECT_TRUE(WaitUntil([&] { return !Page().isLoading(); }));
+    EXPECT_EQ(Page().url(), page);
+    EXPECT_TRUE(Script(QStringLiteral("window.stayed")).toBool()) << "the page was replaced";
+    EXPECT_TRUE(openedElsewhere.isEmpty()) << openedElsewhere.first().toString().toStdString();
+    delete popup;
+  }
+}
+
+// The control: the user's own click on a link to another site opens it in the user's browser,
+// once, and the window stays where it was, without a word; a link of the site goes on in the
+// window.
+TEST_F(PageControlTest, ALinkToAnotherSiteOpensInTheUsersBrowserAtTheUsersClick) {
+  ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/elsewhere.html")));
+  const QUrl page = Page().url();
+  const QUrl fake(Script(QStringLiteral("window.fake")).toString());
+  ASSERT_NE(fake.host(), page.host());
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#link")));
+  ASSERT_TRUE(WaitUntil([&] { return !openedElsewhere.isEmpty(); })) << "the user's browser was not asked";
+  EXPECT_EQ(openedElsewhere, QList<QUrl>{fake});
+  EXPECT_EQ(Page().url(), page);
+  const auto* note = View().findChild<QLabel*>(QStringLiteral("leftSiteRefused"));
+  EXPECT_FALSE(note && note->isVisible()) << note->text().toStdString();
+
+  const QUrl next(server.Url(QStringLiteral("/zvrom/ty02.html")));
+  AddButton(QStringLiteral("next"), QStringLiteral("location.href = '%1';").arg(next.toString()));
+  ASSERT_NO_FATAL_FAILURE(ClickOn(QStringLiteral("#next")));
+  EXPECT_TRUE(WaitUntil([&] { return Page().url() == next && !Page().isLoading(); })) << Page().url().toString().toStdString();
+  EXPECT_EQ(openedElsewhere.size(), 1);
+}
+
+// A pop-up of another site carries its host in its title, before the page's own title (which
+// passes for Zolvue's); the control, a pop-up of the site, opens over the main window titled as
+// the program's.
+TEST_F(PageControlTest, APopupOfAnotherSiteSaysWhoseItIs) {
+  const struct {
+    const char* button;
+    bool elsewhere;
+  } cases[] = {
+      {"#own", false},
+      {"#pop", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_NO_FATAL_FAILURE(Open(QStringLiteral("/hostile/elsewhere.html")));
+    const QUrl fake(Script(QStringLiteral("window.fake")).toString());
+    ASSERT_NO_FATAL_FAILURE(ClickOn(QString::fromLatin1(c.button)));
+    PopupWindow* popup = OnePopup();
+    ASSERT_TRUE(popup) << "no pop-up";
+    ASSERT_TRUE(WaitUntil([&] { return !popup->Page()->isLoading() && !popup->Page()->title().isEmpty(); }));
+    const QString title = popup->windowTitle();
+    if (c.elsewhere) {
+      EXPECT_EQ(popup->Page()->url().host(), fake.host());
+      EXPECT_EQ(title, fake.host() + QStringLiteral(u" — Zolvue 登录"));
+    } else {
+      EXPECT_EQ(popup->Page()->url().host(), Page().url().host());
+      EXPECT_TRUE(title.endsWith(QStringLiteral(" - Zolvue"))) << title.toStdString();
+      EXPECT_FALSE(title.contains(fake.host())) << title.toStdString();
+      EXPECT_TRUE(popup->isVisible());
+      EXPECT_TRUE(window.frameGeometry().intersects(popup->frameGeometry()));
+    }
+    EXPECT_TRUE(openedElsewhere.isEmpty());
+    EXPECT_EQ(Page().url().path(), QStringLiteral("/hostile/elsewhere.html"));
     delete popup;
   }
 }

@@ -22,6 +22,7 @@ class RecordingDesktop : public platform::Desktop {
   void KeepOffTaskbar(QWidget& window, const QWidget* owner) override;
   void DragMove(QWidget*) override { calls.append(QStringLiteral("DragMove")); }
   void LaunchExternal(const QString& address) override { calls.append(QStringLiteral("Launch ") + address); }
+  void OpenOtherSite(const QString& address) override { calls.append(QStringLiteral("Open ") + address); }
   void ShowNote(QWidget* parent, const QString& caption, const QString& text) override {
     calls.append(QStringLiteral("Note ") + text);
     noteParent = parent;
