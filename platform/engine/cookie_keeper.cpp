@@ -25,9 +25,10 @@ CookieKeeper::CookieKeeper(QWebEngineCookieStore& store) : store_(store) { conne
 void CookieKeeper::Added(const QNetworkCookie& cookie) {
   if (cookie.domain() == OwnHost()) return;
   // The engine tells of a cookie again each time a page sets it; only what is new needs a write.
-  const QByteArray key = cookie.domain().toUtf8() + '\n' + cookie.path().toUtf8() + '\n' + cookie.name() + '\n' + cookie.value();
-  if (written_.contains(key)) return;
-  written_.insert(key);
+  const QByteArray key = cookie.domain().toUtf8() + '\n' + cookie.path().toUtf8() + '\n' + cookie.name();
+  const auto known = written_.constFind(key);
+  if (known != written_.constEnd() && *known == cookie.value()) return;
+  written_.insert(key, cookie.value());
   // All a page's cookies of one answer come together; one write takes them all.
   if (writing_) return;
   writing_ = true;

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
-#include <QSet>
 
 class QNetworkCookie;
 class QWebEngineCookieStore;
@@ -25,7 +26,8 @@ class CookieKeeper : public QObject {
   void Write();
 
   QWebEngineCookieStore& store_;
-  QSet<QByteArray> written_;
+  // The last value written of each cookie (domain, path and name).
+  QHash<QByteArray, QByteArray> written_;
   bool writing_ = false;
 };
 
