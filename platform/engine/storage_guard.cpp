@@ -9,11 +9,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
-#include <errno.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <string>
 #include <utility>
 
 #include "core/disk_room.h"
@@ -25,8 +23,11 @@ namespace zolvue::platform {
 namespace {
 
 constexpr uint32_t kWrites = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO;
+// While writes go on, the folder is looked at this often: a page that fills the disk as fast as it
+// can writes a few megabytes in that time, well inside the margin.
 constexpr int kSettleMs = 100;
 
+// What the files under `folder` hold, links not followed.
 qint64 FolderSize(const QString& folder) {
   qint64 size = 0;
   QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
@@ -37,6 +38,7 @@ qint64 FolderSize(const QString& folder) {
   return size;
 }
 
+// "http://127.0.0.1:8080" for any address of that origin; nothing for a page of no web origin.
 QString OriginOf(const QUrl& url) {
   if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) return {};
   return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString(QUrl::FullyEncoded);
@@ -119,22 +121,12 @@ QHash<QString, qint64> StorageGuard::SiteUsage() const {
 
 void StorageGuard::Check() {
   const QHash<QString, qint64> usage = SiteUsage();
-  for (auto site = usage.begin(); site != usage.end(); ++site)
-    if (site.value() > limits_.siteQuota) Clear(site.key());
+  core::SiteUsage now;
+  for (auto site = usage.begin(); site != usage.end(); ++site) now[site.key().toStdString()] = site.value();
   const auto space = limits_.diskSpace(folder_);
-  if (space && space->available < limits_.margin.Of(space->total)) {
-    // The site that grew most since the last look pushed the disk there; else the largest.
-    QString pusher;
-    qint64 most = 0;
-    for (auto site = usage.begin(); site != usage.end(); ++site) {
-      const qint64 grew = site.value() - lastUsage_.value(site.key());
-      if (grew > most) most = grew, pusher = site.key();
-    }
-    for (auto site = usage.begin(); pusher.isEmpty() && site != usage.end(); ++site)
-      if (site.value() > 0 && (pusher.isEmpty() || site.value() > usage.value(pusher))) pusher = site.key();
-    if (!pusher.isEmpty()) Clear(pusher);
-  }
-  lastUsage_ = usage;
+  const bool shortOfRoom = space && space->available < limits_.margin.Of(space->total);
+  for (const auto& site : core::SitesToClear(now, lastUsage_, limits_.siteQuota, shortOfRoom)) Clear(QString::fromStdString(site));
+  lastUsage_ = std::move(now);
 }
 
 void StorageGuard::Clear(const QString& origin) {
@@ -147,7 +139,7 @@ void StorageGuard::Clear(const QString& origin) {
   auto* cleaner = new QWebEnginePage(profile_.Engine(), this);
   const auto finish = [this, cleaner, origin](bool cleared) {
     if (!clearing_.remove(origin)) return;
-    lastUsage_.remove(origin);
+    lastUsage_.erase(origin.toStdString());
     cleaner->deleteLater();
     if (cleared) emit Cleared(origin);
   };

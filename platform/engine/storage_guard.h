@@ -68,7 +68,7 @@ class StorageGuard : public QObject {
   std::unique_ptr<QSocketNotifier> notifier_;
   QHash<int, QString> watched_;
   QList<QPointer<QWebEnginePage>> pages_;
-  QHash<QString, qint64> lastUsage_;
+  core::SiteUsage lastUsage_;
   QSet<QString> clearing_;
   // Writes come in bursts of many; the folder is looked at once for each short while of them.
   QTimer settle_;

@@ -19,6 +19,27 @@ TEST(DiskMargin, TheSmallerOfOneGibibyteAndFivePercent) {
   for (const auto& c : cases) EXPECT_EQ(DiskMargin{}.Of(c.total), c.margin) << c.total;
 }
 
+TEST(SitesToClear, ThosePastTheQuotaAndTheOneThatFilledTheDisk) {
+  using Sites = std::vector<std::string>;
+  const struct {
+    const char* what;
+    SiteUsage now;
+    SiteUsage before;
+    bool shortOfRoom;
+    Sites cleared;
+  } cases[] = {
+      {"all within", {{"a", 10}, {"b", 100}}, {}, false, {}},
+      {"one past the quota", {{"a", 10}, {"b", 101}}, {}, false, {"b"}},
+      {"short: the one that grew most", {{"a", 90}, {"b", 50}}, {{"a", 80}, {"b", 20}}, true, {"b"}},
+      {"short: none grew, the largest", {{"a", 90}, {"b", 50}}, {{"a", 90}, {"b", 50}}, true, {"a"}},
+      {"short: a new site grew from nothing", {{"a", 90}, {"c", 30}}, {{"a", 90}}, true, {"c"}},
+      {"short and past the quota: named once", {{"a", 10}, {"b", 150}}, {{"a", 10}, {"b", 20}}, true, {"b"}},
+      {"short with nothing stored", {}, {}, true, {}},
+      {"a site that shrank is not the one", {{"a", 5}, {"b", 40}}, {{"a", 60}, {"b", 40}}, true, {"b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SitesToClear(c.now, c.before, 100, c.shortOfRoom), c.cleared) << c.what;
+}
+
 TEST(StorageFolders, TheOriginOfAnIndexedDbFolder) {
   const struct {
     const char* folder;
