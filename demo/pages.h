@@ -33,7 +33,7 @@ std::string Download();
 std::string NotFound(std::string_view path);
 
 // Pages that misbehave, as an advert or a compromised site might, for trying what a client lets
-// them do: "dialogs", "fullscreen", "busy", "downloads", "history" (see README.md). Nothing for
+// them do: "dialogs", "fullscreen", "busy", "downloads", "history", "storage" (see README.md). Nothing for
 // other names.
 std::optional<std::string> Hostile(std::string_view name);
 std::string ServerError(int status);

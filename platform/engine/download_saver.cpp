@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEnginePage>
@@ -81,13 +80,6 @@ QString Reason(const QWebEngineDownloadRequest& download) {
 QString Percent(qint64 received, qint64 total) {
   if (total <= 0) return {};
   return QStringLiteral(" %1%").arg(std::clamp<qint64>(received * 100 / total, 0, 100));
-}
-
-// Room left on the folder's disk, as the system tells it.
-std::optional<DiskSpace> SystemDiskSpace(const QString& folder) {
-  const QStorageInfo storage(folder);
-  if (!storage.isValid() || !storage.isReady()) return std::nullopt;
-  return DiskSpace{storage.bytesAvailable(), storage.bytesTotal()};
 }
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
@@ -223,8 +215,7 @@ QString DownloadSaver::Overrun(qint64 size, qint64 more) const {
   if (size > limits_.sizeCap) return QStringLiteral(u"文件超过 %1 的上限").arg(StorageSize(limits_.sizeCap));
   const auto space = limits_.diskSpace(folder_);
   if (!space) return {};
-  const qint64 margin = std::min(limits_.freeMargin, space->total / 100 * limits_.freeMarginPercent);
-  if (space->available - more < margin) return QStringLiteral(u"磁盘剩余空间不足");
+  if (space->available - more < limits_.margin.Of(space->total)) return QStringLiteral(u"磁盘剩余空间不足");
   return {};
 }
 

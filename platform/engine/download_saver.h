@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+#include "core/disk_room.h"
+#include "platform/engine/disk_space.h"
+
 class QWebEngineDownloadRequest;
 class QWebEngineProfile;
 
@@ -23,12 +26,6 @@ QString DefaultDownloadFolder();
 // folders and the partial files in them, never anything else, never through a link. The saver
 // does this when it starts.
 void ClearLeftoverDownloads(const QString& folder);
-
-// How much room the disk of the download folder has, in bytes.
-struct DiskSpace {
-  qint64 available = 0;
-  qint64 total = 0;
-};
 
 // Saves the files the user asks a page of the profile for into one folder, under a name that
 // takes nothing already there, and keeps the user told through the desktop: how far the downloads
@@ -47,9 +44,8 @@ class DownloadSaver : public QObject {
  public:
   struct Limits {
     qint64 sizeCap = qint64{4} << 30;
-    // The room to keep free: the smaller of this and the share of the disk below.
-    qint64 freeMargin = qint64{1} << 30;
-    int freeMarginPercent = 5;
+    // The room to keep free, the same as pages' storage keeps.
+    core::DiskMargin margin;
     // The disk's room now; nullopt when it cannot be told, which stops nothing.
     std::function<std::optional<DiskSpace>(const QString& folder)> diskSpace;
   };

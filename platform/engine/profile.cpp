@@ -1,6 +1,7 @@
 #include "platform/engine/profile.h"
 
 #include <QCoreApplication>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "core/engine_switches.h"
+#include "platform/engine/cookie_keeper.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/language.h"
 
@@ -67,6 +69,10 @@ Profile::Profile(const QString& storageName, char** arguments) : profile_(MakePr
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
   profile_->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
   profile_->setHttpAcceptLanguage(QString::fromLatin1(kAcceptLanguage));
+  // Zolvue shows one service: a frame of another site (an advert) gets no cookies and no storage
+  // (localStorage, IndexedDB, Cache Storage), which the engine grants only where a cookie may go.
+  profile_->cookieStore()->setCookieFilter([](const QWebEngineCookieStore::FilterRequest& request) { return !request.thirdParty; });
+  cookieKeeper_ = std::make_unique<CookieKeeper>(*profile_->cookieStore());
 
   // Settings every page on the profile starts from, pop-ups included. The engine would hand a
   // link to an unknown scheme (mailto:, tel:, any program's own) to the desktop, which starts
@@ -82,7 +88,10 @@ Profile::Profile(const QString& storageName, char** arguments) : profile_(MakePr
 }
 
 // Every page must be gone before the profile, or the engine cannot flush the profile's data.
-Profile::~Profile() { delete profile_; }
+Profile::~Profile() {
+  cookieKeeper_.reset();
+  delete profile_;
+}
 
 void Profile::TellPageMade(QWebEnginePage& page) const {
   for (const auto& hook : pageMade_) hook(page);

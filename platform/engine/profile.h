@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWebEngineNewWindowRequest;
@@ -12,6 +13,8 @@ class QWebEngineProfile;
 class QWidget;
 
 namespace zolvue::platform {
+
+class CookieKeeper;
 
 // Whether the engine tells assistive technology of its pages (their text, links, focus). It costs
 // the engine work on every page, so it is on only while a screen reader or the like is at work.
@@ -60,6 +63,7 @@ class Profile {
 
  private:
   QWebEngineProfile* profile_;
+  std::unique_ptr<CookieKeeper> cookieKeeper_;
   std::vector<PageMade> pageMade_;
   NewWindow newWindow_;
   QUrl site_;

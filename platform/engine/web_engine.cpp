@@ -12,7 +12,7 @@
 
 namespace zolvue::platform {
 
-WebEngine::WebEngine(const QString& storageName, char** arguments) : profile_(storageName, arguments) {
+WebEngine::WebEngine(const QString& storageName, char** arguments) : profile_(storageName, arguments), storage_(std::make_unique<StorageGuard>(profile_)) {
   profile_.OnNewWindow([this](QWebEngineNewWindowRequest& request, const QWidget* opener) { OpenPopup(request, opener); });
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/browser.h"
 #include "platform/engine/profile.h"
+#include "platform/engine/storage_guard.h"
 
 class QWebEngineProfile;
 class QWebEngineNewWindowRequest;
@@ -47,8 +48,13 @@ class WebEngine : public BrowserFactory {
   // The pop-up windows still open, for tests.
   QList<PopupWindow*> Popups() const;
 
+  // What keeps pages' storage off the user's disk.
+  StorageGuard& Storage() { return *storage_; }
+
  private:
   platform::Profile profile_;
+  // Made after the profile and gone before it: its own pages are on the profile.
+  std::unique_ptr<StorageGuard> storage_;
   QList<QPointer<PopupWindow>> popups_;
   int cascade_ = 0;  // pop-ups opened over the same window in a row
   QPointer<const QWidget> lastOpener_;

@@ -234,9 +234,10 @@ TEST_F(DownloadsTest, ADownloadStopsPastTheCapOrWhenTheDiskRunsShortAndLeavesNot
     platform::DownloadSaver::Limits limits;
     QString reason;
   } cases[] = {
-      {"cap", {.sizeCap = 1000, .diskSpace = [](const QString&) { return std::optional<platform::DiskSpace>(); }}, QStringLiteral(u"文件超过")},
+      {"cap", {.sizeCap = 1000, .margin = {}, .diskSpace = [](const QString&) { return std::optional<platform::DiskSpace>(); }}, QStringLiteral(u"文件超过")},
       {"disk",
-       {.diskSpace =
+       {.margin = {},
+        .diskSpace =
             [&](const QString&) {
               return std::optional<platform::DiskSpace>({available, qint64{200} << 30});
             }},
