@@ -187,6 +187,19 @@ void WebEngineBrowser::OnLoadStarted() {
 void WebEngineBrowser::OnLoadFinished(bool ok) {
   // The load was ended already, when its renderer died.
   if (std::exchange(deadLoadFinish_, false) || !page_) return;
+  // The window uncovers the page when the load is over; until the new page has drawn, the one
+  // it replaced would show through for a frame or two.
+  if (view_ && view_->isVisible()) {
+    const quint64 generation = loadGeneration_;
+    page_->WhenDrawn([this, generation, ok] {
+      if (generation == loadGeneration_ && page_) FinishLoad(ok);
+    });
+    return;
+  }
+  FinishLoad(ok);
+}
+
+void WebEngineBrowser::FinishLoad(bool ok) {
   loading_ = false;
   if (!std::exchange(loadEndedEarly_, false)) emit DownloadComplete();
   // Also after an HTTP error, which the engine counts as a failed load though it shows the

@@ -45,6 +45,7 @@ class WebEngineBrowser : public Browser {
   void StartPendingLoad();
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
+  void FinishLoad(bool ok);
   void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
   void CompleteDocument();
   // The engine's white under a document that paints no background of its own, else the skin's black.
