@@ -109,6 +109,11 @@ void Form1::Bind() {
     revival_.Cancel();
   });
   connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible("Frame1", false); });
+  // A lobby loaded ahead that did not come is asked for again when the window opens, rather than
+  // left to the retries of a page no one saw fail.
+  connect(&browser, &platform::Browser::DocumentComplete, this, [this, &browser] {
+    if (lobbyPreloaded_ && !browser.RootMarkup()) lobbyPreloaded_ = false;
+  });
 
   // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying.
   connect(&browser, &platform::Browser::RendererGone, this, [this] { revival_.RendererDied(); });
@@ -144,8 +149,14 @@ void Form1::BindBrowserHabits() {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
-void Form1::Load() {
+void Form1::PreloadLobby() {
+  if (flow_.IsLoaded(core::Form::Main) || lobbyPreloaded_) return;
+  lobbyPreloaded_ = true;
   Page().Navigate(QString::fromStdString(pages_.Lobby()));
+}
+
+void Form1::Load() {
+  if (!std::exchange(lobbyPreloaded_, false)) Page().Navigate(QString::fromStdString(pages_.Lobby()));
   core::StretchToFormWidth(geometry_);
   core::PlaceOnScreen(geometry_.form, desktop_.UsableAreaTwips(this));
   ApplyLayout();
