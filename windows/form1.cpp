@@ -109,11 +109,6 @@ void Form1::Bind() {
     revival_.Cancel();
   });
   connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible("Frame1", false); });
-  // A lobby loaded ahead that did not come is asked for again when the window opens, rather than
-  // left to the retries of a page no one saw fail.
-  connect(&browser, &platform::Browser::DocumentComplete, this, [this, &browser] {
-    if (lobbyPreloaded_ && !browser.RootMarkup()) lobbyPreloaded_ = false;
-  });
 
   // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying.
   connect(&browser, &platform::Browser::RendererGone, this, [this] { revival_.RendererDied(); });
@@ -156,7 +151,9 @@ void Form1::PreloadLobby() {
 }
 
 void Form1::Load() {
-  if (!std::exchange(lobbyPreloaded_, false)) Page().Navigate(QString::fromStdString(pages_.Lobby()));
+  // A lobby loaded ahead that could not be loaded is asked for again at once, rather than left to
+  // the retries of a page no one saw fail.
+  if (!std::exchange(lobbyPreloaded_, false) || Page().ShowsLoadFailure()) Page().Navigate(QString::fromStdString(pages_.Lobby()));
   core::StretchToFormWidth(geometry_);
   core::PlaceOnScreen(geometry_.form, desktop_.UsableAreaTwips(this));
   ApplyLayout();

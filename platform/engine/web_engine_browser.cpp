@@ -10,6 +10,7 @@
 #include "core/update_verdict.h"
 #include "platform/engine/page_script.h"
 #include "platform/engine/page_view.h"
+#include "platform/engine/unreachable_page.h"
 #include "platform/engine/web_page.h"
 
 namespace zolvue::platform {
@@ -79,6 +80,11 @@ WebEngineBrowser::~WebEngineBrowser() {
   // all long before the profile.
   delete view_;
   delete page_;
+}
+
+bool WebEngineBrowser::ShowsLoadFailure() const {
+  const auto* failure = view_ ? view_->findChild<UnreachablePage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  return failure && !failure->isHidden();
 }
 
 void WebEngineBrowser::Navigate(const QString& address) {

@@ -35,6 +35,7 @@ class WebEngineBrowser : public Browser {
   void SetWidth(float twips) override;
   std::optional<std::string> RootMarkup() const override { return markup_; }
   QString DocumentAddress() const override { return address_; }
+  bool ShowsLoadFailure() const override;
   QWidget* View() override { return view_; }
   void Release() override;
 
