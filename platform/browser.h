@@ -47,6 +47,9 @@ class Browser : public QObject {
   static constexpr int kRootMarkupLength = 4096;
   // Where the document RootMarkup comes from, after any redirects; empty when there is none.
   virtual QString DocumentAddress() const = 0;
+  // Whether the program's own page stands in for a page that could not be loaded (it tries
+  // again by itself, on a schedule).
+  virtual bool ShowsLoadFailure() const = 0;
 
   // The widget to place in a window; the window's layout owns its geometry. Null for a browser
   // no one sees.

@@ -144,8 +144,16 @@ void Form1::BindBrowserHabits() {
   QCoreApplication::instance()->installEventFilter(this);
 }
 
-void Form1::Load() {
+void Form1::PreloadLobby() {
+  if (flow_.IsLoaded(core::Form::Main) || lobbyPreloaded_) return;
+  lobbyPreloaded_ = true;
   Page().Navigate(QString::fromStdString(pages_.Lobby()));
+}
+
+void Form1::Load() {
+  // A lobby loaded ahead that could not be loaded is asked for again at once, rather than left to
+  // the retries of a page no one saw fail.
+  if (!std::exchange(lobbyPreloaded_, false) || Page().ShowsLoadFailure()) Page().Navigate(QString::fromStdString(pages_.Lobby()));
   core::StretchToFormWidth(geometry_);
   core::PlaceOnScreen(geometry_.form, desktop_.UsableAreaTwips(this));
   ApplyLayout();

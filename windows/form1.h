@@ -30,6 +30,9 @@ class Form1 : public SkinnedWindow {
   Form1(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages);
 
   void Load() override;
+  // Starts the lobby loading before the window is loaded, while the splash checks the version:
+  // the two waits are independent, and the page is seen only if the window opens.
+  void PreloadLobby();
 
   bool IsCompact() const { return saved_.has_value(); }
   // The wait before the page is loaded again after its renderer died, while that reload is due.
@@ -69,6 +72,7 @@ class Form1 : public SkinnedWindow {
   core::MainGeometry geometry_;
   std::optional<core::SavedLayout> saved_;  // set while in compact mode
   platform::PageRevival revival_{[this] { Refresh(); }};
+  bool lobbyPreloaded_ = false;  // loading or loaded, and not yet shown
 };
 
 }  // namespace zolvue::windows

@@ -34,10 +34,10 @@ std::unique_ptr<Window> Program::OverMain(std::unique_ptr<Window> window) {
 void Program::Start() {
   flow_.Start();
   // The main window, which the version page will likely open, is made from the event loop once
-  // the splash is on its way to the screen. The small windows wait until they are wanted: most
-  // runs never show them, and their faces would only take memory.
+  // the splash is on its way to the screen, and its lobby loads meanwhile. The small windows wait
+  // until they are wanted: most runs never show them, and their faces would only take memory.
   QMetaObject::invokeMethod(
-      splash_.get(), [this] { Main(); }, Qt::QueuedConnection);
+      splash_.get(), [this] { Main().PreloadLobby(); }, Qt::QueuedConnection);
 }
 
 void Program::BringForward() {

@@ -134,6 +134,7 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
     });
   }
   tray_->show();
+  for (const auto& [title, text] : std::exchange(heldMessages_, {})) ShowTrayMessage(title, text);
 }
 
 bool QtDesktop::HasTray() const {
@@ -156,6 +157,12 @@ void QtDesktop::ShowTrayStatus(const QString& status) {
 }
 
 void QtDesktop::ShowTrayMessage(const QString& title, const QString& text) {
+  // A message from before the icon (a file the first page offered while the splash was up)
+  // waits for it, where it would have come.
+  if (!trayAdded_) {
+    heldMessages_.emplace_back(title, text);
+    return;
+  }
   // Through the notification service wherever there is one, so every message looks the same: Qt's
   // own item would send it with a generic icon and no desktop entry, and turn the tray icon into
   // an "i" for a while. Only an XEmbed tray without a notification service gets Qt's balloon.

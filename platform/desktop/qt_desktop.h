@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/desktop.h"
 
@@ -65,6 +67,7 @@ class QtDesktop final : public Desktop {
 
   QUrl siteRoot_;
   bool trayAdded_ = false;
+  std::vector<std::pair<QString, QString>> heldMessages_;  // title and text, until the icon is added
   QPointer<QSystemTrayIcon> tray_;
   std::unique_ptr<QMenu> trayMenu_;
   // Stands ready for a tray host that comes after Qt made an icon of the other kind.

@@ -11,6 +11,7 @@
 #include "platform/engine/page_note.h"
 #include "platform/engine/page_script.h"
 #include "platform/engine/page_view.h"
+#include "platform/engine/unreachable_page.h"
 #include "platform/engine/web_page.h"
 
 namespace zolvue::platform {
@@ -72,6 +73,11 @@ WebEngineBrowser::~WebEngineBrowser() {
   // all long before the profile.
   delete view_;
   delete page_;
+}
+
+bool WebEngineBrowser::ShowsLoadFailure() const {
+  const auto* failure = view_ ? view_->findChild<UnreachablePage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  return failure && !failure->isHidden();
 }
 
 void WebEngineBrowser::Navigate(const QString& address) {
@@ -180,6 +186,19 @@ void WebEngineBrowser::OnLoadStarted() {
 void WebEngineBrowser::OnLoadFinished(bool ok) {
   // The load was ended already, when its renderer died.
   if (std::exchange(deadLoadFinish_, false) || !page_) return;
+  // The window uncovers the page when the load is over; until the new page has drawn, the one
+  // it replaced would show through for a frame or two.
+  if (view_ && view_->isVisible()) {
+    const quint64 generation = loadGeneration_;
+    page_->WhenDrawn([this, generation, ok] {
+      if (generation == loadGeneration_ && page_) FinishLoad(ok);
+    });
+    return;
+  }
+  FinishLoad(ok);
+}
+
+void WebEngineBrowser::FinishLoad(bool ok) {
   loading_ = false;
   if (!std::exchange(loadEndedEarly_, false)) emit DownloadComplete();
   // Also after an HTTP error, which the engine counts as a failed load though it shows the

@@ -33,6 +33,7 @@ class WebEngineBrowser : public Browser {
   void SetWidth(float twips) override;
   std::optional<std::string> RootMarkup() const override { return markup_; }
   QString DocumentAddress() const override { return address_; }
+  bool ShowsLoadFailure() const override;
   QWidget* View() override { return view_; }
   void Release() override;
 
@@ -43,6 +44,7 @@ class WebEngineBrowser : public Browser {
   void StartPendingLoad();
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
+  void FinishLoad(bool ok);
   void OnRendererTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
   void CompleteDocument();
   // The engine's white under a document that paints no background of its own, else the skin's black.

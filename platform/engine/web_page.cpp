@@ -117,4 +117,8 @@ bool WebPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, c
   return dialogs_.Prompt(securityOrigin, msg, defaultValue, result);
 }
 
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) {
+  if (!drawn_.TakeReport(message)) QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+}
+
 }  // namespace zolvue::platform

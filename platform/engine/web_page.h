@@ -8,6 +8,7 @@
 
 #include "core/page_guard.h"
 #include "platform/engine/dialog_gate.h"
+#include "platform/engine/drawn_watch.h"
 #include "platform/engine/full_screen_gate.h"
 #include "platform/engine/hang_watch.h"
 #include "platform/engine/history_marks.h"
@@ -70,6 +71,9 @@ class WebPage : public QWebEnginePage {
   // `target`: where it leads, when known, so that the new page's own dialogs are told apart.
   void RunUserCommand(std::function<void()> command, const QUrl& target = {});
 
+  // Calls `then` once the page has drawn a frame of what it shows now (see DrawnWatch).
+  void WhenDrawn(std::function<void()> then) { drawn_.WhenDrawn(std::move(then)); }
+
   // A script has kept the page from answering for a while.
   bool NotAnswering() const { return hangWatch_.NotAnswering(); }
   // Whether the renderer that just ended was ended here to carry out the user's choice, which
@@ -92,6 +96,7 @@ class WebPage : public QWebEnginePage {
   void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
   bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
   bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue, QString* result) override;
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line, const QString& source) override;
 
  private:
   const Profile& profile_;
@@ -110,6 +115,7 @@ class WebPage : public QWebEnginePage {
   DialogGate dialogs_;
   HangWatch hangWatch_;
   UserChoice choice_;
+  DrawnWatch drawn_{*this};
 };
 
 }  // namespace zolvue::platform

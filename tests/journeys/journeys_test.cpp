@@ -698,7 +698,8 @@ TEST_F(Journey, AnOfferedUpdateSendsTheUserToTheDownloadPage) {
   EXPECT_TRUE(WaitForOpened(SiteRoot() + "/zvdl.html"));
   EXPECT_EQ(Opened(), std::vector<std::string>{SiteRoot() + "/zvdl.html"});
   EXPECT_FALSE(EverSeen(kMainWidth, kMainHeight)) << "the main window showed";
-  EXPECT_EQ(site_.Hits(kLobby), 0u);
+  // The lobby loads unseen while the version is checked, once at most.
+  EXPECT_LE(site_.Hits(kLobby), 1u);
   EXPECT_EQ(site_.Hits("/zvpcs.asp"), 1u);
 }
 

@@ -10,6 +10,8 @@
 #include <QWebEngineView>
 
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -566,6 +568,20 @@ TEST_F(MainWindowHabitsTest, BackAndForwardButtonsStepOnceAnywhereOnTheWindowAnd
   }
 }
 
+// Calls back, as it happens, each time a widget gets one kind of event.
+class OnEvent : public QObject {
+ public:
+  OnEvent(QObject& watched, QEvent::Type type, std::function<void()> then) : type_(type), then_(std::move(then)) { watched.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) then_();
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  std::function<void()> then_;
+};
+
 // The main window against the demo service, through the real browser engine.
 class MainWindowEndToEndTest : public testing::Test {
  protected:
@@ -648,6 +664,32 @@ TEST_F(MainWindowEndToEndTest, CategoriesWordsAndHighlightsLoadTheirPages) {
   Click(Main(), "Image8");
   EXPECT_TRUE(Shows(core::paths::kFavourites));
   EXPECT_EQ(Hits(core::paths::kFavourites), 1u);
+}
+
+// The overlay gives way to the new page once it is drawn, never to the old page, not even for a frame.
+TEST_F(MainWindowEndToEndTest, TheOverlayGivesWayToTheNewPageNeverToTheOld) {
+  QWidget& overlay = *Main().Controls().Widget("Frame1");
+  const QColor old(255, 0, 255);
+  const auto centre = [&] {
+    const QImage drawn = View().grab().toImage();
+    return drawn.pixelColor(drawn.rect().center());
+  };
+  std::optional<QColor> atHide;
+  OnEvent spy(overlay, QEvent::Hide, [&] { atHide = centre(); });
+  for (const char* category : {"Image19", "Image29", "Image28"}) {
+    SCOPED_TRACE(category);
+    Click(Main(), "Label2");
+    ASSERT_TRUE(Shows(core::paths::kLobby));
+    // The lobby in one colour all over, so that any sight of it shows.
+    RunScript(
+        QStringLiteral("document.body.insertAdjacentHTML('beforeend',"
+                       " '<div style=\"position:fixed;inset:0;z-index:2147483647;background:#f0f\"></div>'); 0"));
+    ASSERT_TRUE(WaitUntil([&] { return centre() == old; }));
+    atHide.reset();
+    Click(Main(), category);
+    ASSERT_TRUE(WaitUntil([&] { return atHide.has_value(); }));
+    EXPECT_NE(atHide->name().toStdString(), old.name().toStdString()) << "the old page showed as the overlay went";
+  }
 }
 
 TEST_F(MainWindowEndToEndTest, BackRefreshAndForwardActOnThePage) {

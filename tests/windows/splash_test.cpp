@@ -98,6 +98,24 @@ TEST_F(SplashTest, TheMainWindowIsMadeOnceTheSplashIsUpOrWhenFirstNeeded) {
   EXPECT_TRUE(MainOpened());
 }
 
+// The lobby loads while the version is checked, and the main window shows it without asking
+// again; a lobby that could not be loaded meanwhile is asked for again as the window opens.
+TEST_F(SplashTest, TheLobbyLoadsDuringTheCheckAndIsAskedForAgainOnlyIfItFailed) {
+  const QString lobby = "Navigate " + kRoot + "/zvrom/zvplay.html";
+  for (const bool failed : {false, true}) {
+    SCOPED_TRACE(failed ? "failed" : "loaded");
+    Start();
+    auto& main = static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1"));
+    ASSERT_TRUE(WaitUntil([&] { return main.calls == QStringList{lobby}; })) << main.calls.join(u',').toStdString();
+    EXPECT_FALSE(program->Main().isVisible());
+    main.Complete(failed ? std::nullopt : std::optional<std::string>("<HTML>"));
+    main.showsLoadFailure = failed;
+    CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
+    ASSERT_TRUE(MainOpened());
+    EXPECT_EQ(main.calls, QStringList(failed ? 2 : 1, lobby));
+  }
+}
+
 TEST_F(SplashTest, VerdictDecidesWhatTheSplashOffers) {
   const struct {
     const char* name;

@@ -37,6 +37,7 @@ class FakeBrowser : public platform::Browser {
   void SetWidth(float twips) override { width = twips; }
   std::optional<std::string> RootMarkup() const override { return markup; }
   QString DocumentAddress() const override { return documentAddress; }
+  bool ShowsLoadFailure() const override { return showsLoadFailure; }
   QWidget* View() override { return nullptr; }
   void Release() override { calls.append(QStringLiteral("Release")); }
 
@@ -56,6 +57,7 @@ class FakeBrowser : public platform::Browser {
   QString navigated;
   std::optional<std::string> markup;
   QString documentAddress;
+  bool showsLoadFailure = false;
   bool downloadsRefused = false;
   float width = 0;
   double zoom = 1;
