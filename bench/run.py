@@ -6,7 +6,9 @@ watcher, then runs the three programs in turn, several rounds each, every run fr
 profile in a fresh home, and prints a table of medians, ranges and Zolvue's ratio to each peer:
 
   first window   launch to the first top-level window of the program mapped on the X server
-  lobby loaded   launch to the demo lobby's load event, as the service clocks its report
+  lobby loaded   launch to the demo lobby's load event, as the service clocks its report, and for
+                 Zolvue, which loads it unseen while the splash checks the version, no earlier
+                 than its main window is mapped
   memory         PSS summed over the program's whole process tree, some seconds after the lobby;
                  beside it the tree's private memory (USS), which other programs sharing the same
                  libraries at the time cannot change
@@ -123,10 +125,9 @@ def cpu_seconds(pids):
 
 
 def context_switches(pids):
-    """Voluntary and involuntary context switches of every thread of the processes, by process."""
+    """Voluntary and involuntary context switches of every thread of the processes, by thread."""
     counts = {}
     for pid in pids:
-        total = 0
         try:
             tasks = os.listdir(f"/proc/{pid}/task")
         except OSError:
@@ -134,10 +135,9 @@ def context_switches(pids):
         for task in tasks:
             try:
                 with open(f"/proc/{pid}/task/{task}/status") as f:
-                    total += sum(int(line.split()[1]) for line in f if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+                    counts[(pid, task)] = sum(int(line.split()[1]) for line in f if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
             except OSError:
                 pass
-        counts[pid] = total
     return counts
 
 
@@ -151,7 +151,9 @@ def idle_spell(process, seen, seconds):
     seen |= tree
     cpu_after, switches_after = cpu_seconds(tree), context_switches(tree)
     cpu = sum(after - cpu_before.get(pid, 0.0) for pid, after in cpu_after.items())
-    switches = sum(after - switches_before.get(pid, 0) for pid, after in switches_after.items())
+    # By thread: a thread that ends during the spell (the engine retires idle workers) takes its
+    # count with it, and must not make the others' look smaller.
+    switches = sum(after - switches_before.get(thread, 0) for thread, after in switches_after.items())
     return cpu, switches / seconds
 
 
@@ -334,6 +336,13 @@ def run_once(program, args, desk, service, workdir):
         if not loaded:
             raise RuntimeError(f"{program}: the lobby did not load within a minute")
         loaded_at = loaded[0] / 1e6
+        # Zolvue loads the lobby unseen while its splash checks the version: the lobby is there for
+        # the user only once the main window that shows it is on the screen too.
+        if program == "zolvue":
+            shown = wait_for(lambda: desk.first_event(since, "map", lambda e: e[4] == "%dx%d" % MAIN_WINDOW and mine(e)), 60, 0.02)
+            if not shown:
+                raise RuntimeError("zolvue: no main window within a minute")
+            loaded_at = max(loaded_at, int(shown[1]) / 1e6)
         result["lobby_s"] = loaded_at - start
 
         time.sleep(max(0.0, loaded_at + args.settle - time.monotonic()))
