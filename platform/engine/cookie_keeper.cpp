@@ -23,7 +23,8 @@ const QString& CookieKeeper::OwnHost() {
 CookieKeeper::CookieKeeper(QWebEngineCookieStore& store) : store_(store) { connect(&store_, &QWebEngineCookieStore::cookieAdded, this, &CookieKeeper::Added); }
 
 void CookieKeeper::Added(const QNetworkCookie& cookie) {
-  if (cookie.domain() == OwnHost()) return;
+  // A cookie that ends with the session never goes to disk: nothing to hurry.
+  if (cookie.domain() == OwnHost() || cookie.isSessionCookie()) return;
   // The engine tells of a cookie again each time a page sets it; only what is new needs a write.
   const QByteArray key = cookie.domain().toUtf8() + '\n' + cookie.path().toUtf8() + '\n' + cookie.name();
   const auto known = written_.constFind(key);

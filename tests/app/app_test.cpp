@@ -123,7 +123,8 @@ TEST(Program, StartsAgainstTheServiceAndEndsCleanlyWhenTheSessionAsks) {
   process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   process.start(home.Executable(), {QStringLiteral("--site-root"), server.Root() + QStringLiteral("/")});
   ASSERT_TRUE(process.waitForStarted());
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, 30000))
+  // The lobby loads while the version is checked: both are asked for, in no set order.
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvpcs.asp") == 1; }, 30000))
       << "version page asked for " << server.Site().Hits("/zvpcs.asp") << " times";
   Settle(500);
   EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 1u);
@@ -156,10 +157,9 @@ TEST(SingleInstance, LaterStartsHandTheirTurnToTheRunningProgramAndLeave) {
   const struct {
     const char* name;
     demo::VersionState state;
-    const char* upOnceAsked;  // the program is up once the service has seen this page
   } cases[] = {
-      {"with the main window up", demo::VersionState::Current, "/zvrom/zvplay.html"},
-      {"with the splash still checking", demo::VersionState::Hang, "/zvpcs.asp"},
+      {"with the main window up", demo::VersionState::Current},
+      {"with the splash still checking", demo::VersionState::Hang},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,8 +167,9 @@ TEST(SingleInstance, LaterStartsHandTheirTurnToTheRunningProgramAndLeave) {
     PrivateHome home;
     auto first = StartProgram(home, server);
     ASSERT_TRUE(first);
-    // The splash asks for the statistics page beside the version page, in no set order.
-    ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits(c.upOnceAsked) == 1 && server.Site().Hits("/zvtj.html") == 1; }, kStartMs));
+    // The program is up once the splash has asked for the version and statistics pages and the
+    // main window, still unseen, for the lobby, in no set order.
+    ASSERT_TRUE(WaitUntil([&] { return Requests(server) == std::vector<std::uint64_t>{1, 1, 1}; }, kStartMs));
     ASSERT_EQ(home.Locks().size(), 1u) << home.RuntimeFiles().join(' ').toStdString();
     const auto before = Requests(server);
 
@@ -191,15 +192,15 @@ TEST(SingleInstance, ALockLeftByAKilledProgramNeverBlocksTheNextStart) {
   PrivateHome home;
   auto killed = StartProgram(home, server);
   ASSERT_TRUE(killed);
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, kStartMs));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvpcs.asp") == 1; }, kStartMs));
   killed->Signal(SIGKILL);
   ASSERT_TRUE(WaitUntil([&] { return !killed->Running(); }, kStartMs));
   ASSERT_EQ(home.Locks().size(), 1u) << "nothing was left behind to take over";
 
   auto next = StartProgram(home, server);
   ASSERT_TRUE(next);
-  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 2; }, kStartMs)) << "the next start did not open";
-  EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 2u);
+  EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 2 && server.Site().Hits("/zvpcs.asp") == 2; }, kStartMs))
+      << "the next start did not open";
   EXPECT_TRUE(next->Running());
 
   // It holds the lock now: a start after it hands over, as to any running program.
@@ -216,7 +217,7 @@ TEST(SingleInstance, AStartBesideAProgramThatDoesNotAnswerLeavesItsProfileAlone)
   PrivateHome home;
   auto frozen = StartProgram(home, server);
   ASSERT_TRUE(frozen);
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvtj.html") == 1; }, kStartMs));
+  ASSERT_TRUE(WaitUntil([&] { return Requests(server) == std::vector<std::uint64_t>{1, 1, 1}; }, kStartMs));
   frozen->Signal(SIGSTOP);
   const auto before = Requests(server);
 
@@ -280,7 +281,7 @@ TEST(SingleInstance, StartsAtTheSameInstantEndWithExactlyOneProgram) {
         EXPECT_EQ(program.WaitForExit(0), 0);
       }
     }
-    EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, kStartMs));
+    EXPECT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvpcs.asp") >= 1; }, kStartMs));
     EXPECT_EQ(server.Site().Hits("/zvpcs.asp"), 1u) << "more than one program checked the version";
     EXPECT_EQ(running(), 1);
     EXPECT_EQ(home.Locks().size(), 1u);
@@ -319,7 +320,7 @@ TEST(SingleInstance, HelpVersionAndABadSiteRootLeaveTheLockAlone) {
   PrivateHome shared;
   auto program = StartProgram(shared, server);
   ASSERT_TRUE(program);
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1; }, kStartMs));
+  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvpcs.asp") == 1; }, kStartMs));
   for (const auto& c : cases) {
     const auto [exitCode, said] = run(shared, c.arguments);
     EXPECT_EQ(exitCode, c.exitCode) << c.arguments.join(' ').toStdString();

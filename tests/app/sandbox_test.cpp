@@ -109,7 +109,9 @@ TEST(Sandbox, ThePagesOfTheProgramRunInTheEnginesSandbox) {
                            .outputFile = (home / "program.log").string()});
   ASSERT_TRUE(program);
   // Up with every page it shows: the splash's two and the main window's lobby.
-  ASSERT_TRUE(WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvtj.html") == 1; }, kStartMs))
+  ASSERT_TRUE(
+      WaitUntil([&] { return server.Site().Hits("/zvrom/zvplay.html") == 1 && server.Site().Hits("/zvtj.html") == 1 && server.Site().Hits("/zvpcs.asp") == 1; },
+                kStartMs))
       << "the program did not come up:\n"
       << ReadFile(home / "program.log");
 

@@ -97,6 +97,21 @@ std::optional<QByteArray> StandInClient(const QStringList& arguments) {
   return client.readAllStandardOutput();
 }
 
+// The one Notify the stand-in service was sent, once it has come and no second has followed.
+std::optional<QJsonObject> TheOneNotify(const DesktopStandIn& notifications) {
+  if (!WaitUntil([&] { return !notifications.Records().empty(); }, 10000)) {
+    ADD_FAILURE() << "no Notify reached the service";
+    return std::nullopt;
+  }
+  testing_support::Settle(200);
+  const auto records = notifications.Records();
+  if (records.size() != 1u) {
+    ADD_FAILURE() << records.size() << " Notify calls, not one";
+    return std::nullopt;
+  }
+  return QJsonDocument::fromJson(QByteArray::fromStdString(records.front())).object();
+}
+
 class OnADesktop : public testing::Test {
  protected:
   void OpenMainWindow() {
@@ -195,16 +210,13 @@ TEST_F(OnADesktop, WithoutATrayMessagesGoToTheDesktopsNotifications) {
   ASSERT_TRUE(notifications);
   ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
   desktop.ShowTrayMessage(QStringLiteral(u"下载完成"), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
-  ASSERT_TRUE(WaitUntil([&] { return !notifications->Records().empty(); }, 10000)) << "no Notify reached the service";
-  testing_support::Settle(200);
-  const auto records = notifications->Records();
-  ASSERT_EQ(records.size(), 1u);
-  const QJsonObject notify = QJsonDocument::fromJson(QByteArray::fromStdString(records.front())).object();
-  EXPECT_EQ(notify.value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
-  EXPECT_EQ(notify.value(QStringLiteral("icon")).toString(), QStringLiteral("zolvue"));
-  EXPECT_EQ(notify.value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
-  EXPECT_EQ(notify.value(QStringLiteral("body")).toString(), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
-  EXPECT_EQ(notify.value(QStringLiteral("replaces")).toInt(), 0);
+  const auto notify = TheOneNotify(*notifications);
+  ASSERT_TRUE(notify);
+  EXPECT_EQ(notify->value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
+  EXPECT_EQ(notify->value(QStringLiteral("icon")).toString(), QStringLiteral("zolvue"));
+  EXPECT_EQ(notify->value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
+  EXPECT_EQ(notify->value(QStringLiteral("body")).toString(), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
+  EXPECT_EQ(notify->value(QStringLiteral("replaces")).toInt(), 0);
 }
 
 TEST_F(OnADesktop, ATrayThatAppearsLaterTakesTheIconAndMinimiseGoesThereAgain) {
@@ -433,15 +445,12 @@ TEST_P(TrayMessages, GoToTheNotificationServiceAsZolvueAndLeaveTheIconAlone) {
   }
 
   desktop.ShowTrayMessage(QStringLiteral(u"下载完成"), QStringLiteral(u"已保存到 /home/用户/下载/影片.mp4"));
-  ASSERT_TRUE(WaitUntil([&] { return !notifications->Records().empty(); }, 10000)) << "no Notify reached the service";
-  testing_support::Settle(200);
-  const auto records = notifications->Records();
-  ASSERT_EQ(records.size(), 1u);
-  const QJsonObject notify = QJsonDocument::fromJson(QByteArray::fromStdString(records.front())).object();
-  EXPECT_EQ(notify.value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
-  EXPECT_EQ(notify.value(QStringLiteral("icon")).toString(), QStringLiteral("zolvue"));
-  EXPECT_EQ(notify.value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
-  const QJsonObject hints = notify.value(QStringLiteral("hints")).toObject();
+  const auto notify = TheOneNotify(*notifications);
+  ASSERT_TRUE(notify);
+  EXPECT_EQ(notify->value(QStringLiteral("app")).toString(), QStringLiteral("Zolvue"));
+  EXPECT_EQ(notify->value(QStringLiteral("icon")).toString(), QStringLiteral("zolvue"));
+  EXPECT_EQ(notify->value(QStringLiteral("summary")).toString(), QStringLiteral(u"下载完成"));
+  const QJsonObject hints = notify->value(QStringLiteral("hints")).toObject();
   EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("zolvue"));
   const QJsonObject picture = hints.value(QStringLiteral("image-data")).toObject();
   EXPECT_EQ(picture.value(QStringLiteral("width")).toInt(), 48);
