@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -467,7 +468,12 @@ class FileBoxAnswerer {
       for (auto* widget : QApplication::topLevelWidgets()) {
         if (auto* box = qobject_cast<QFileDialog*>(widget); box && box->isVisible()) {
           titles.append(box->windowTitle());
-          box->selectFile(pick_);
+          // A folder is picked by going into it: picked by its name from the folder above, it
+          // depends on a view still being filled, and may come back as the folder above.
+          if (QFileInfo(pick_).isDir())
+            box->setDirectory(pick_);
+          else
+            box->selectFile(pick_);
           // Not accept(): it checks the name against a folder view still being filled, and on a
           // bad moment opens a second box that no one answers.
           static_cast<QDialog*>(box)->done(QDialog::Accepted);
