@@ -46,6 +46,10 @@ import threading
 import time
 import urllib.request
 
+# The benchmark beside it knows the main window's size and its tray button, and how to wait.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run import MAIN_WINDOW, TRAY_BUTTON, wait_for  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CHECKS = ["tray", "tray & back", "message", "player", "title bar"]
 DESKTOPS = {
@@ -57,9 +61,7 @@ DESKTOPS = {
 TOOLS = ["dbus-daemon", "dbus-monitor", "gdbus", "xdotool", "xprop", "xwininfo"]
 # The main window at scale 1, its title bar's height, and places in it (window pixels): the
 # title bar's tray button, the lobby's first film, and the player page's 下载本片.
-MAIN_WINDOW = (1011, 665)
 TITLE_BAR = 104
-TRAY_BUTTON = (968, 22)
 FIRST_FILM = (117, 469)
 DOWNLOAD_FILM = (512, 631)
 PLAYER = "org.mpris.MediaPlayer2.zolvue"
@@ -67,16 +69,6 @@ PLAYER = "org.mpris.MediaPlayer2.zolvue"
 
 def log(*parts):
     print("real-desktops:", *parts, file=sys.stderr, flush=True)
-
-
-def wait_for(condition, timeout, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
 
 
 def found(program):
