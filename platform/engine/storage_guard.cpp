@@ -12,6 +12,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <array>
 #include <utility>
 
 #include "core/disk_room.h"
@@ -26,6 +27,11 @@ constexpr uint32_t kWrites = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_T
 // While writes go on, the folder is looked at this often: a page that fills the disk as fast as it
 // can writes a few megabytes in that time, well inside the margin.
 constexpr int kSettleMs = 100;
+
+// Where pages' storage lies in the profile: what the guard counts, and all it watches. The engine's
+// own files beside them (preferences, cookies, network state) are written every few seconds after
+// any change, and waking for those would cost an idle program its rest.
+constexpr std::array kSiteStorage = {"IndexedDB", "Service Worker"};
 
 // What the files under `folder` hold, links not followed.
 qint64 FolderSize(const QString& folder) {
@@ -59,7 +65,7 @@ StorageGuard::StorageGuard(Profile& profile, Limits limits)
   if (notify_ >= 0) {
     notifier_ = std::make_unique<QSocketNotifier>(notify_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &StorageGuard::Written);
-    WatchTree(folder_);
+    for (const char* storage : kSiteStorage) WatchStorage(QDir(folder_).filePath(QLatin1String(storage)));
   }
   // Pages of the site being cleared are stopped first; pop-ups and the main window's alike.
   profile.OnPageMade([this](QWebEnginePage& page) {
@@ -72,6 +78,12 @@ StorageGuard::StorageGuard(Profile& profile, Limits limits)
 StorageGuard::~StorageGuard() {
   notifier_.reset();
   if (notify_ >= 0) ::close(notify_);
+}
+
+void StorageGuard::WatchStorage(const QString& folder) {
+  // Made now, so that the site that first stores is watched from its first write.
+  QDir().mkpath(folder);
+  WatchTree(folder);
 }
 
 void StorageGuard::WatchTree(const QString& folder) {
@@ -91,7 +103,9 @@ void StorageGuard::Written() {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       if ((event->mask & IN_IGNORED) != 0) {
-        watched_.remove(event->wd);
+        const QString gone = watched_.take(event->wd);
+        // The engine may remove a storage folder whole when it starts it over.
+        if (QFileInfo(gone).dir() == QDir(folder_)) WatchStorage(gone);
         continue;
       }
       // A folder made under a watched one (a new site's IndexedDB) is watched too.

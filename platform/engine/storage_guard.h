@@ -24,14 +24,15 @@ class Profile;
 
 // Keeps what pages store (IndexedDB, Cache Storage, localStorage, service workers) from taking
 // the user's disk. The engine would give each site 60 % of the disk and stop nowhere short of a
-// full one; the guard watches the profile's folder instead and, as soon as a write there leaves a
-// site above its quota or the disk with less free room than the margin downloads keep, clears the
-// storage of that site, or of the one that grew most since it last looked: its pages' renderer is
-// ended first, so nothing holds the storage open or goes on writing, and the window loads the
-// page again as after any crash. Cookies (the login) are never cleared, and nothing outside the
-// profile is touched. It acts on the system's word that something was written, never on a timer
-// of its own, so a profile at rest costs nothing; it also looks once as it starts, for a disk that
-// filled while the program was away.
+// full one; the guard watches the folders where that storage lies instead and, as soon as a write
+// there leaves a site above its quota or the disk with less free room than the margin downloads
+// keep, clears the storage of that site, or of the one that grew most since it last looked: its
+// pages' renderer is ended first, so nothing holds the storage open or goes on writing, and the
+// window loads the page again as after any crash. Cookies (the login) are never cleared, and
+// nothing outside the profile is touched. It acts on the system's word that something was
+// written, never on a timer of its own, so a profile at rest costs nothing; it also looks once as
+// it starts, for a disk that filled while the program was away. (localStorage the engine itself
+// holds to a few megabytes a site.)
 class StorageGuard : public QObject {
   Q_OBJECT
 
@@ -56,6 +57,7 @@ class StorageGuard : public QObject {
   void Cleared(const QString& origin);
 
  private:
+  void WatchStorage(const QString& folder);
   void WatchTree(const QString& folder);
   void Written();
   void Check();
