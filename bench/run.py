@@ -39,6 +39,7 @@ Usage: bench/run.py [--rounds N] [--build DIR] [--programs zolvue,engine,engine-
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -61,6 +62,14 @@ NAMES = {"zolvue": "Zolvue", "engine": "engine alone", "engine-images": "engine 
 # Where Zolvue's page starts in its main window, and the lobby's first film in the page.
 ZOLVUE_PAGE = (0, 104)
 FIRST_FILM = (117, 365)
+# Compact mode: the title bar's button that starts it, the window's size then and where its page
+# starts; and a point on the film in the player page, away from its controls.
+COMPACT_BUTTON = (14040 // 15 + 8, 210 // 15 + 8)
+COMPACT_WINDOW = (751, 560)
+COMPACT_PAGE = (0, 400 // 15)
+FILM_IN_PLAYER = (55, 435)
+# After the pause, the player's controls fade and the engine settles before the spell.
+PAUSE_SETTLE_S = 5
 
 
 def log(*parts):
@@ -122,6 +131,52 @@ def memory_kb(pids, fields):
 
 def cpu_seconds(pids):
     return {pid: stat[2] for pid in pids if (stat := read_stat(pid))}
+
+
+def process_kind(pid):
+    """What a process of the tree is: the program itself, or the engine's renderer, GPU or utility
+    process (with the service it runs)."""
+    try:
+        with open(f"/proc/{pid}/cmdline") as f:
+            # The engine's processes rewrite their title: one string, spaces between the arguments.
+            argv = f.read().replace("\0", " ").split()
+    except OSError:
+        return "?"
+    kind = next((a.split("=", 1)[1] for a in argv if a.startswith("--type=")), "main")
+    service = next((a.split("=", 1)[1] for a in argv if a.startswith("--utility-sub-type=")), "")
+    return kind + (" " + service.split(".")[0] if service else "")
+
+
+def thread_cpu(pids):
+    """CPU seconds of every thread of the processes: by thread, (process kind, thread name, seconds)."""
+    threads = {}
+    for pid in pids:
+        kind = process_kind(pid)
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/stat") as f:
+                    head, tail = f.read().rsplit(")", 1)
+            except OSError:
+                continue
+            fields = tail.split()
+            # Numbered workers ("llvmpipe-0", "llvmpipe-1") are one kind of thread.
+            name = re.sub(r"\d+", "N", head.split("(", 1)[1])
+            threads[(pid, task)] = (kind, name, (int(fields[11]) + int(fields[12])) / TICKS)
+    return threads
+
+
+def cores_by_thread(before, after, wall):
+    """Cores each kind of thread kept busy between two readings of thread_cpu, by "process kind: thread"."""
+    cores = {}
+    for thread, (kind, name, seconds) in after.items():
+        spent = seconds - before.get(thread, (kind, name, 0.0))[2]
+        if spent > 0:
+            cores[f"{kind}: {name}"] = cores.get(f"{kind}: {name}", 0.0) + spent / wall
+    return cores
 
 
 def context_switches(pids):
@@ -461,20 +516,49 @@ def play_once(program, film_format, args, desk, service, workdir, xserver):
             raise RuntimeError(f"{program}: the film did not play on ({film_format})")
         tree = process_tree(process.pid)
         seen |= tree
-        before, x_before, started = cpu_seconds(tree), read_stat(xserver)[2], time.monotonic()
+        before, threads_before, x_before, started = cpu_seconds(tree), thread_cpu(tree), read_stat(xserver)[2], time.monotonic()
         end = wait_for(lambda: reached(2.0 + args.play), args.play * 3 + 30, 0.05)
         if not end:
             raise RuntimeError(f"{program}: the film stopped ({film_format})")
         tree = process_tree(process.pid)
         seen |= tree
-        after, x_after, wall = cpu_seconds(tree), read_stat(xserver)[2], time.monotonic() - started
+        after, threads_after, x_after, wall = cpu_seconds(tree), thread_cpu(tree), read_stat(xserver)[2], time.monotonic() - started
         result["cpu_cores"] = sum(after[pid] - before.get(pid, 0.0) for pid in after) / wall
         result["x_cpu_cores"] = (x_after - x_before) / wall
+        result["threads"] = cores_by_thread(threads_before, threads_after, wall)
         result["pss_mib"] = memory_kb(tree, {"Pss"}) / 1024
         result["decoded"], result["dropped"], result["stalls"] = end[4], end[5], end[6]
+        if args.paused:
+            pause(program, desk, since, mine, new_reports)
+            time.sleep(PAUSE_SETTLE_S)
+            tree = process_tree(process.pid)
+            threads_before, started = thread_cpu(tree), time.monotonic()
+            result["paused_cpu_s"], result["paused_wakeups"] = idle_spell(process, seen, args.paused)
+            result["paused_threads"] = cores_by_thread(threads_before, thread_cpu(process_tree(process.pid)), time.monotonic() - started)
         return result
     finally:
         stop_program(process, seen, home, output)
+
+
+def pause(program, desk, since, mine, new_reports):
+    """Pauses the film as a person would, by a click on it: Zolvue first goes to compact mode, in
+    which it shows little more than the film."""
+    x, y = page_origin(program, desk, since, mine)
+    if program == "zolvue":
+        window = desk.first_event(since, "map", lambda e: e[4] == "%dx%d" % MAIN_WINDOW and mine(e))
+        desk.tool("xdotool", "mousemove", str(x - ZOLVUE_PAGE[0] + COMPACT_BUTTON[0]), str(y - ZOLVUE_PAGE[1] + COMPACT_BUTTON[1]))
+        time.sleep(0.3)  # the skin lights the button under the pointer before it takes the click
+        desk.tool("xdotool", "click", "1")
+        if not wait_for(lambda: window_place(desk, window)[2:] == COMPACT_WINDOW, 20, 0.05):
+            raise RuntimeError("zolvue: the compact button did not shrink the window")
+        wx, wy, _, _ = window_place(desk, window)
+        x, y = wx + COMPACT_PAGE[0], wy + COMPACT_PAGE[1]
+    desk.tool("xdotool", "mousemove", str(x + FILM_IN_PLAYER[0]), str(y + FILM_IN_PLAYER[1]))
+    desk.tool("xdotool", "click", "1")
+    if not wait_for(lambda: next((r for r in new_reports() if r[1] == "pause"), None), 20, 0.05):
+        raise RuntimeError(f"{program}: the film did not pause")
+    # Away from the film, so its controls fade as they would for a person watching.
+    desk.tool("xdotool", "mousemove", "1270", "1010")
 
 
 PLAYBACK_METRICS = [
@@ -485,6 +569,8 @@ PLAYBACK_METRICS = [
     ("cpu_cores", "CPU of the tree (cores)", "{:.2f}"),
     ("x_cpu_cores", "CPU of the X server (cores)", "{:.2f}"),
     ("pss_mib", "PSS of the tree (MiB)", "{:.0f}"),
+    ("paused_cpu_s", "film paused, Zolvue in compact mode: CPU over {paused:g} s (s)", "{:.2f}"),
+    ("paused_wakeups", "film paused, Zolvue in compact mode: wakeups (/s)", "{:.1f}"),
 ]
 
 
@@ -502,7 +588,14 @@ def playback(args, programs):
 
     results = measure(args, programs, make_films(args.build), round_of)
     print(f"{args.rounds} rounds of {args.play:g} s of playback; medians, (min–max)\n")
-    print(table(results, programs, PLAYBACK_METRICS, [(f, f) for f in formats]))
+    metrics = [(key, title.format(paused=args.paused), form) for key, title, form in PLAYBACK_METRICS]
+    print(table(results, programs, metrics, [(f, f) for f in formats]))
+    for film_format in formats:
+        print(f"\n{film_format}: where the playing spell's CPU goes, cores by process and thread; medians\n")
+        print(thread_table(results, programs, film_format, "threads"))
+        if args.paused:
+            print(f"\n{film_format}: the same with the film paused\n")
+            print(thread_table(results, programs, film_format, "paused_threads", least=0.001))
 
 
 def measure(args, programs, films, round_of):
@@ -573,6 +666,21 @@ def table(results, programs, metrics, groups=((None, None),)):
     return "\n".join(lines)
 
 
+def thread_table(results, programs, wanted, spell, least=0.01):
+    """A Markdown table of the cores each kind of thread kept busy over a spell, a column for each
+    program; kinds that reach `least` in some program, busiest first."""
+    medians = {}
+    for program in programs:
+        runs = [r[spell] for r in results if r["program"] == program and r.get("format") == wanted and spell in r]
+        for kind in {kind for run in runs for kind in run}:
+            medians.setdefault(kind, {})[program] = statistics.median(run.get(kind, 0.0) for run in runs)
+    kinds = sorted((k for k, by in medians.items() if max(by.values()) >= least), key=lambda k: -max(medians[k].values()))
+    lines = ["| process: thread | " + " | ".join(NAMES[p] for p in programs) + " |", "|" + "---|" * (len(programs) + 1)]
+    for kind in kinds:
+        lines.append(f"| {kind} | " + " | ".join(f"{medians[kind].get(p, 0.0):.{3 if least < 0.01 else 2}f}" for p in programs) + " |")
+    return "\n".join(lines)
+
+
 def ensure_chromium():
     if shutil.which("chromium"):
         return
@@ -595,6 +703,8 @@ def main():
     parser.add_argument("--playback", action="store_true", help="measure films instead of start-up and idle")
     parser.add_argument("--play", type=float, default=20, help="seconds of playback to clock (default 20)")
     parser.add_argument("--formats", default="webm,mp4,hls", help="film formats, of webm, mp4 and hls")
+    parser.add_argument("--paused", type=float, default=20,
+                        help="seconds of idle to clock after each film's spell, paused, Zolvue in compact mode (default 20; 0 skips it)")
     args = parser.parse_args()
     if args.playback:
         args.settle = min(args.settle, 3)

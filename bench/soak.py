@@ -33,7 +33,6 @@ CATEGORIES = [(left // 15 + 25, 1200 // 15 + 13) for left in
               (1560, 2400, 3240, 4080, 4920, 5760, 6600, 7440, 8280, 9120, 9960, 10800, 11640, 12480, 13320, 14160)]
 WORDS = {"lobby": (2760 // 15 + 62, 405 // 15 + 17), "search": (5280 // 15 + 62, 400 // 15 + 17),
          "favourites": (7800 // 15 + 62, 400 // 15 + 17)}
-COMPACT_BUTTON = (14040 // 15 + 8, 210 // 15 + 8)
 NORMAL_BUTTON = (9840 // 15 + 8, 120 // 15 + 8)   # on the compact toolbar
 FIRST_FILM = (117, 469)
 # On a player page scrolled down three wheel steps: its full-screen and pop-up buttons.
@@ -133,9 +132,9 @@ class Evening:
             self.popup_pids |= run.process_tree(self.process.pid) - tree_before
             self.desk.tool("wmctrl", "-ic", popup)
             self.wait_for_windows(lambda ws: not self.popups(ws), "the pop-up stayed")
-        self.click(COMPACT_BUTTON)
-        self.wait_for_windows(lambda ws: any(w[5:7] == ["751", "560"] for w in ws), "no compact mode")
-        compact = next(w for w in self.windows() if w[5:7] == ["751", "560"])
+        self.click(run.COMPACT_BUTTON)
+        self.wait_for_windows(lambda ws: any(w[5:7] == [str(n) for n in run.COMPACT_WINDOW] for w in ws), "no compact mode")
+        compact = next(w for w in self.windows() if w[5:7] == [str(n) for n in run.COMPACT_WINDOW])
         self.click(NORMAL_BUTTON, (int(compact[3]), int(compact[4])))
         self.wait_for_windows(lambda ws: any(w[5:7] == ["1011", "665"] for w in ws), "compact mode stayed")
 

@@ -21,7 +21,7 @@ import tempfile
 import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_reader_test import LAUNCHER, SKIP, clean_up, lay_out_home, first_line, pump, wait_for  # noqa: E402
+from screen_reader_test import LAUNCHER, SKIP, clean_up, first_line, start_desk, wait_for  # noqa: E402
 
 TITLE_BAR = ["返回大厅", "搜索电影", "我的收藏", "关于程序", "后退", "刷新", "简洁模式", "前进", "最小化到系统托盘", "退出"]
 
@@ -91,25 +91,10 @@ def main():
     root = tempfile.mkdtemp(prefix="zolvue-keyboard-reader-")
     started = []
     try:
-        lay_out_home(root, program)
-        env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
-                   XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root, "home", "config"))
+        env = start_desk(root, program, started)
+        # Set on the bus, as a screen reader does, never in the program's environment.
         env.pop("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", None)
         env.pop("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", None)
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                pass_fds=[write], stderr=subprocess.DEVNULL)
-        started.append(xvfb)
-        os.close(write)
-        with os.fdopen(read) as display:
-            env["DISPLAY"] = ":" + display.readline().strip()
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                                "--address=unix:path=" + os.path.join(root, "runtime", "bus")],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-        started.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = first_line(bus)
-        started.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stderr=subprocess.DEVNULL))
         announce = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                     "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"]
         if not wait_for(lambda: subprocess.run(announce, env=env, capture_output=True).returncode == 0):

@@ -59,6 +59,29 @@ def lay_out_home(root, program):
         tip.write(b"on\r\n")
 
 
+def start_desk(root, program, started):
+    """Lays out the home, then starts a private X server, session bus and accessibility bus for it;
+    the environment that reaches them. What it starts goes into `started`."""
+    lay_out_home(root, program)
+    env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
+               XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
+               XDG_CONFIG_HOME=os.path.join(root, "home", "config"))
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                            pass_fds=[write], stderr=subprocess.DEVNULL)
+    started.append(xvfb)
+    os.close(write)
+    with os.fdopen(read) as display:
+        env["DISPLAY"] = ":" + display.readline().strip()
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
+                            "--address=unix:path=" + os.path.join(root, "runtime", "bus")],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    started.append(bus)
+    env["DBUS_SESSION_BUS_ADDRESS"] = first_line(bus)
+    started.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stderr=subprocess.DEVNULL))
+    return env
+
+
 def clean_up(root, started):
     """Shows the end of the program's output, ends what the journey started and removes its folder."""
     log = os.path.join(root, "program.log")
@@ -93,24 +116,7 @@ def main():
     root = tempfile.mkdtemp(prefix="zolvue-screen-reader-")
     started = []
     try:
-        lay_out_home(root, program)
-
-        env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
-                   XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
-                   XDG_CONFIG_HOME=os.path.join(root, "home", "config"))
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                pass_fds=[write], stderr=subprocess.DEVNULL)
-        started.append(xvfb)
-        os.close(write)
-        with os.fdopen(read) as display:
-            env["DISPLAY"] = ":" + display.readline().strip()
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                                "--address=unix:path=" + os.path.join(root, "runtime", "bus")],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-        started.append(bus)
-        env["DBUS_SESSION_BUS_ADDRESS"] = first_line(bus)
-        started.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stderr=subprocess.DEVNULL))
+        env = start_desk(root, program, started)
         # The program looks for the accessibility bus once, as it starts.
         ask = ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"]
         if not wait_for(lambda: subprocess.run(ask, env=env, capture_output=True).returncode == 0):

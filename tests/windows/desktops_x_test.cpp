@@ -334,20 +334,37 @@ TEST_F(OnADesktop, OnAStatusNotifierHostTheItemsOwnMenuOffersTheTrayMenusEntries
   EXPECT_TRUE(WaitUntil([&] { return desktop.calls.contains(QStringLiteral("QuitNow")); }, 10000));
 }
 
+// A tray host (the stand-in `kind` of watcher) there before the main window opens, or coming
+// after it: the two ways Qt's own item and the program's own come to be registered.
+class WithAHost : public OnADesktop, public testing::WithParamInterface<bool> {
+ protected:
+  // Opens the main window beside the host and gives the host's record of the item it took.
+  void OpenWithAHost(const char* kind, QJsonObject& registered) {
+    const bool hostFirst = GetParam();
+    if (hostFirst) StartHost(kind);
+    ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
+    if (!hostFirst) StartHost(kind);
+    ASSERT_TRUE(watcher);
+    ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
+    registered = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object();
+  }
+
+  std::optional<DesktopStandIn> watcher;
+
+ private:
+  void StartHost(const char* kind) {
+    if (auto started = DesktopStandIn::Start(kind)) watcher.emplace(std::move(*started));
+  }
+};
+
 // GNOME's AppIndicator extension lists an item as its connection's unique name, '@' and its path:
 // the icon is shown there, so minimise goes to the tray and the item brings the window back, for
 // Qt's item (a host there before the program) and the program's own (a host that comes later).
-class AnAppIndicatorHost : public OnADesktop, public testing::WithParamInterface<bool> {};
+class AnAppIndicatorHost : public WithAHost {};
 
 TEST_P(AnAppIndicatorHost, TakesTheWindowIntoTheTrayAndGivesItBack) {
-  const bool hostFirst = GetParam();
-  std::optional<DesktopStandIn> watcher;
-  if (auto started = hostFirst ? DesktopStandIn::Start("appindicator-watcher") : std::nullopt) watcher.emplace(std::move(*started));
-  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
-  if (auto started = hostFirst ? std::nullopt : DesktopStandIn::Start("appindicator-watcher")) watcher.emplace(std::move(*started));
-  ASSERT_TRUE(watcher);
-  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
-  const QJsonObject registered = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object();
+  QJsonObject registered;
+  ASSERT_NO_FATAL_FAILURE(OpenWithAHost("appindicator-watcher", registered));
   ASSERT_TRUE(registered.value(QStringLiteral("listed")).toString().contains(QStringLiteral("@/"))) << watcher->Records().front();
   const QString item = registered.value(QStringLiteral("item")).toString();
   ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000)) << "the program does not see the item the host lists";
@@ -372,17 +389,12 @@ INSTANTIATE_TEST_SUITE_P(QtsItemAndTheProgramsOwn, AnAppIndicatorHost, testing::
 // window where nothing could bring it back, and the watcher taking the item again brings the tray
 // back. Both for Qt's own item (a host there before the program) and the program's own (a host
 // that comes later).
-class AFickleHost : public OnADesktop, public testing::WithParamInterface<bool> {};
+class AFickleHost : public WithAHost {};
 
 TEST_P(AFickleHost, LeavesTheWindowReachableAndTakingTheItemBackBringsTheTrayBack) {
-  const bool hostFirst = GetParam();
-  std::optional<DesktopStandIn> watcher;
-  if (auto started = hostFirst ? DesktopStandIn::Start("watcher") : std::nullopt) watcher.emplace(std::move(*started));
-  ASSERT_NO_FATAL_FAILURE(OpenMainWindow());
-  if (auto started = hostFirst ? std::nullopt : DesktopStandIn::Start("watcher")) watcher.emplace(std::move(*started));
-  ASSERT_TRUE(watcher);
-  ASSERT_TRUE(WaitUntil([&] { return !watcher->Records().empty(); }, 20000)) << "no item registered";
-  const QString item = QJsonDocument::fromJson(QByteArray::fromStdString(watcher->Records().front())).object().value(QStringLiteral("item")).toString();
+  QJsonObject registered;
+  ASSERT_NO_FATAL_FAILURE(OpenWithAHost("watcher", registered));
+  const QString item = registered.value(QStringLiteral("item")).toString();
   ASSERT_TRUE(WaitUntil([&] { return desktop.HasTray(); }, 10000));
 
   // Dropped: no tray, and minimise leaves the window in the taskbar.
