@@ -28,6 +28,10 @@ HLS of H.264 through hls.js), full HD at 30 frames a second, made once with demo
   CPU            cores busy over the playing spell: the program's whole process tree, and the
                  X server drawing what it sends
   memory         PSS of the tree at the end of the spell
+  threads        where the spell's CPU went: cores by process (the program, the engine's renderer,
+                 GPU and utility processes) and thread
+  paused         then, the film paused with its pause button (Zolvue first in compact mode) and
+                 the pointer moved away: CPU and wakeups of the tree over an idle spell
 
 The engine alone runs twice there: left to Qt's default drawing ("engine alone"), and drawing into
 images as Zolvue chooses on this kind of machine ("engine alone, images").
@@ -63,11 +67,11 @@ NAMES = {"zolvue": "Zolvue", "engine": "engine alone", "engine-images": "engine 
 ZOLVUE_PAGE = (0, 104)
 FIRST_FILM = (117, 365)
 # Compact mode: the title bar's button that starts it, the window's size then and where its page
-# starts; and a point on the film in the player page, away from its controls.
+# starts; and the pause button of the player page's film, shown while the pointer is over it.
 COMPACT_BUTTON = (14040 // 15 + 8, 210 // 15 + 8)
 COMPACT_WINDOW = (751, 560)
 COMPACT_PAGE = (0, 400 // 15)
-FILM_IN_PLAYER = (55, 435)
+PAUSE_BUTTON = (55, 435)
 # After the pause, the player's controls fade and the engine settles before the spell.
 PAUSE_SETTLE_S = 5
 
@@ -541,8 +545,8 @@ def play_once(program, film_format, args, desk, service, workdir, xserver):
 
 
 def pause(program, desk, since, mine, new_reports):
-    """Pauses the film as a person would, by a click on it: Zolvue first goes to compact mode, in
-    which it shows little more than the film."""
+    """Pauses the film as a person would, with the player's pause button: Zolvue first goes to
+    compact mode, in which it shows little more than the film."""
     x, y = page_origin(program, desk, since, mine)
     if program == "zolvue":
         window = desk.first_event(since, "map", lambda e: e[4] == "%dx%d" % MAIN_WINDOW and mine(e))
@@ -553,7 +557,8 @@ def pause(program, desk, since, mine, new_reports):
             raise RuntimeError("zolvue: the compact button did not shrink the window")
         wx, wy, _, _ = window_place(desk, window)
         x, y = wx + COMPACT_PAGE[0], wy + COMPACT_PAGE[1]
-    desk.tool("xdotool", "mousemove", str(x + FILM_IN_PLAYER[0]), str(y + FILM_IN_PLAYER[1]))
+    desk.tool("xdotool", "mousemove", str(x + PAUSE_BUTTON[0]), str(y + PAUSE_BUTTON[1]))
+    time.sleep(0.3)  # the player's controls show as the pointer comes over the film
     desk.tool("xdotool", "click", "1")
     if not wait_for(lambda: next((r for r in new_reports() if r[1] == "pause"), None), 20, 0.05):
         raise RuntimeError(f"{program}: the film did not pause")
