@@ -124,6 +124,23 @@ TEST_F(PageStorageTest, ASitePastItsQuotaIsCleared) {
   EXPECT_EQ(fairServer.Site().Logins().size(), 1u) << "the login was lost";
 }
 
+// The engine may remove a storage folder whole when it starts that storage over; the guard still
+// sees what a site writes there afterwards.
+TEST_F(PageStorageTest, ASitePastItsQuotaIsClearedAfterItsStorageFolderWasStartedOver) {
+  WebEngine engine(QStringLiteral("storage-over"));
+  QSignalSpy cleared(&engine.Storage(), &StorageGuard::Cleared);
+  for (const char* storage : {"IndexedDB", "Service Worker"}) {
+    const QString folder = engine.Profile()->persistentStoragePath() + QLatin1Char('/') + QLatin1String(storage);
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(WaitUntil([&] { return QDir(folder).exists(); })) << "the guard did not take " << storage << " back";
+  }
+
+  WebEngineBrowser hostile(engine.Pages(), &window);
+  ASSERT_TRUE(Load(hostile, server.Url(QStringLiteral("/hostile/storage.html?mib=90"))));
+  ASSERT_TRUE(WaitUntil([&] { return cleared.count() > 0; }, 60000)) << "the site was never cleared";
+  EXPECT_LT(engine.Storage().SiteUsage().value(server.Root()), StorageGuard::Limits{}.siteQuota);
+}
+
 // On a small disk nearly full of the user's own files, a page's storage is cleared before the
 // disk's free room goes far below the margin; the user's file and the login stay.
 TEST_F(PageStorageTest, ADiskNearlyFullKeepsItsMargin) {
