@@ -26,14 +26,22 @@ EXPECTED = {("link", word) for word in (
 
 
 def wait_for(condition, seconds=60.0):
+    def attempt():
+        try:
+            return condition()
+        except Exception as error:  # a node that went while it was read: look again
+            if type(error).__name__ != "GError":
+                raise
+            return None
+
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        value = condition()
+        value = attempt()
         if value:
             return value
         pump()
         time.sleep(0.2)
-    return condition()
+    return attempt()
 
 
 def pump():
