@@ -151,25 +151,31 @@ def process_kind(pid):
     return kind + (" " + service.split(".")[0] if service else "")
 
 
-def thread_cpu(pids):
-    """CPU seconds of every thread of the processes: by thread, (process kind, thread name, seconds)."""
-    threads = {}
+def thread_files(pids, name):
+    """(pid, thread, the text of its /proc file `name`) for every live thread of the processes."""
     for pid in pids:
-        kind = process_kind(pid)
         try:
             tasks = os.listdir(f"/proc/{pid}/task")
         except OSError:
             continue
         for task in tasks:
             try:
-                with open(f"/proc/{pid}/task/{task}/stat") as f:
-                    head, tail = f.read().rsplit(")", 1)
+                with open(f"/proc/{pid}/task/{task}/{name}") as f:
+                    yield pid, task, f.read()
             except OSError:
-                continue
-            fields = tail.split()
-            # Numbered workers ("llvmpipe-0", "llvmpipe-1") are one kind of thread.
-            name = re.sub(r"\d+", "N", head.split("(", 1)[1])
-            threads[(pid, task)] = (kind, name, (int(fields[11]) + int(fields[12])) / TICKS)
+                pass
+
+
+def thread_cpu(pids):
+    """CPU seconds of every thread of the processes: by thread, (process kind, thread name, seconds)."""
+    kinds = {pid: process_kind(pid) for pid in pids}
+    threads = {}
+    for pid, task, stat in thread_files(pids, "stat"):
+        head, tail = stat.rsplit(")", 1)
+        fields = tail.split()
+        # Numbered workers ("llvmpipe-0", "llvmpipe-1") are one kind of thread.
+        name = re.sub(r"\d+", "N", head.split("(", 1)[1])
+        threads[(pid, task)] = (kinds[pid], name, (int(fields[11]) + int(fields[12])) / TICKS)
     return threads
 
 
@@ -185,19 +191,8 @@ def cores_by_thread(before, after, wall):
 
 def context_switches(pids):
     """Voluntary and involuntary context switches of every thread of the processes, by thread."""
-    counts = {}
-    for pid in pids:
-        try:
-            tasks = os.listdir(f"/proc/{pid}/task")
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open(f"/proc/{pid}/task/{task}/status") as f:
-                    counts[(pid, task)] = sum(int(line.split()[1]) for line in f if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
-            except OSError:
-                pass
-    return counts
+    return {(pid, task): sum(int(line.split()[1]) for line in status.splitlines() if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+            for pid, task, status in thread_files(pids, "status")}
 
 
 def idle_spell(process, seen, seconds):
