@@ -34,6 +34,7 @@ CATEGORIES = [(left // 15 + 25, 1200 // 15 + 13) for left in
 WORDS = {"lobby": (2760 // 15 + 62, 405 // 15 + 17), "search": (5280 // 15 + 62, 400 // 15 + 17),
          "favourites": (7800 // 15 + 62, 400 // 15 + 17)}
 NORMAL_BUTTON = (9840 // 15 + 8, 120 // 15 + 8)   # on the compact toolbar
+COMPACT_SIZE = [str(n) for n in run.COMPACT_WINDOW]  # as wmctrl lists it
 FIRST_FILM = (117, 469)
 # On a player page scrolled down three wheel steps: its full-screen and pop-up buttons.
 FULL_SCREEN_BUTTON = (80, 465)
@@ -133,8 +134,8 @@ class Evening:
             self.desk.tool("wmctrl", "-ic", popup)
             self.wait_for_windows(lambda ws: not self.popups(ws), "the pop-up stayed")
         self.click(run.COMPACT_BUTTON)
-        self.wait_for_windows(lambda ws: any(w[5:7] == [str(n) for n in run.COMPACT_WINDOW] for w in ws), "no compact mode")
-        compact = next(w for w in self.windows() if w[5:7] == [str(n) for n in run.COMPACT_WINDOW])
+        self.wait_for_windows(lambda ws: any(w[5:7] == COMPACT_SIZE for w in ws), "no compact mode")
+        compact = next(w for w in self.windows() if w[5:7] == COMPACT_SIZE)
         self.click(NORMAL_BUTTON, (int(compact[3]), int(compact[4])))
         self.wait_for_windows(lambda ws: any(w[5:7] == ["1011", "665"] for w in ws), "compact mode stayed")
 
