@@ -22,8 +22,14 @@ DialogGate::DialogGate(QWebEnginePage& page, std::function<bool()> endsPageInste
 // no window of it on screen to ask from; then it goes unanswered at once.
 PageDialog::Answer DialogGate::Run(PageDialog::Question question) {
   QWebEngineView* shownIn = QWebEngineView::forPage(&page_);
-  QWidget* window = shownIn ? shownIn->window() : nullptr;
-  if (!window || !window->isVisible()) return {};
+  if (!shownIn) {
+    // No one can ever answer a page with no view; one that goes on asking all the same is in a
+    // loop that holds up every page of its renderer.
+    if (budget_.Ask(core::GuardClock::now()) == core::DialogBudget::Verdict::Answer) emit KeepsAskingUnseen();
+    return {};
+  }
+  QWidget* window = shownIn->window();
+  if (!window->isVisible()) return {};
   if (endsPageInstead_()) return {};
   const auto verdict = budget_.Ask(core::GuardClock::now());
   if (verdict == core::DialogBudget::Verdict::Answer) return {};

@@ -39,6 +39,8 @@ class DialogGate : public QObject {
  signals:
   // The last of the page's dialogs has gone, and the engine has had its answer.
   void Ended();
+  // A page with no view has raised more dialogs than a page on screen may show.
+  void KeepsAskingUnseen();
 
  private:
   PageDialog::Answer Run(PageDialog::Question question);

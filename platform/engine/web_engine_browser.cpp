@@ -1,8 +1,11 @@
 #include "platform/engine/web_engine_browser.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEngineScript>
+#include <QWebEngineSettings>
 
 #include <utility>
 
@@ -21,6 +24,30 @@ namespace {
 QString RootMarkupScript() {
   static const QString script = PageScript("root_markup").arg(Browser::kRootMarkupLength);
   return script;
+}
+
+// Asks again until the page's scripts are off; the engine applies a page's settings a little
+// later, in no set order with the scripts it is sent.
+void DeleteOnceScriptsAreOff(const QPointer<QWebEnginePage>& page) {
+  static const QString script = PageScript("scripts_off");
+  page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [page](const QVariant& off) {
+    if (!page) return;
+    if (off.toBool()) return page->deleteLater();
+    QTimer::singleShot(20, page, [page] { DeleteOnceScriptsAreOff(page); });
+  });
+}
+
+// A page's renderer is shared with the site's other pages, the main window's among them. One
+// deleted outright can have a script of its own start in the renderer at that moment, with no
+// page left to answer it: a loop of dialogs then runs on there, unseen, and holds up every page
+// in it. So the page's scripts are switched off first, and it goes once the renderer has them
+// off, or once it has no renderer. Until then its dialogs still reach it, and one that keeps
+// asking has its renderer ended (see DialogGate).
+void LetGo(WebPage* page) {
+  if (page->renderProcessPid() == 0) return page->deleteLater();  // nothing of it runs anywhere
+  page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+  QObject::connect(page, &QWebEnginePage::renderProcessTerminated, page, &QObject::deleteLater);
+  DeleteOnceScriptsAreOff(page);
 }
 
 }  // namespace
@@ -162,8 +189,9 @@ void WebEngineBrowser::Release() {
     return;
   }
   ++loadGeneration_;
-  // Later, from the event loop: this may be called from inside one of the page's own events.
-  std::exchange(page_, nullptr)->deleteLater();
+  WebPage* page = std::exchange(page_, nullptr);
+  page->disconnect(this);
+  LetGo(page);
 }
 
 void WebEngineBrowser::CompleteDocument() {

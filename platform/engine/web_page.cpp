@@ -50,6 +50,7 @@ WebPage::WebPage(const Profile& profile, QObject* parent)
     choice_.EndIfItHoldsUpTheUsersChoice();
   });
   connect(&hangWatch_, &HangWatch::AnsweringAgain, this, &WebPage::AnsweringAgain);
+  connect(&dialogs_, &DialogGate::KeepsAskingUnseen, this, [this] { renderer_.End(); });
 }
 
 void WebPage::SetHomeView(QWebEngineView* view) {

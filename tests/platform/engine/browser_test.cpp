@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "platform/engine/web_page.h"
 #include "tests/support/fakes/browser_window.h"
 #include "tests/support/tools/demo_server.h"
+#include "tests/support/tools/own_service.h"
 #include "tests/support/tools/page_script.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/renderer.h"
@@ -212,19 +214,58 @@ TEST_F(BrowserTest, AnUnseenBrowserLoadsAsIfShownAndGivesUpItsPageOnceReleasedAn
   // Released while a page loads, it lets that page complete first.
   unseen.Navigate(server.Url("/zvpcs.asp"));
   unseen.Release();
-  ASSERT_NE(unseen.Page(), nullptr);
+  const QPointer<WebPage> page = unseen.Page();
+  ASSERT_NE(page, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return complete.count() == 2; }));
   ASSERT_TRUE(unseen.RootMarkup().has_value());
   EXPECT_EQ(unseen.RootMarkup()->substr(0, 27), "<HTML><HEAD><TITLE>qorvav11");
   EXPECT_EQ(unseen.Page(), nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return page.isNull(); })) << "the page let go of lingers";
   unseen.Navigate(server.Url("/zvpcs.asp"));
   EXPECT_EQ(unseen.Page(), nullptr) << "a released browser loads nothing";
+
+  // One whose renderer has died goes too, with nothing of it left to run.
+  WebEngineBrowser dead(engine->Pages(), nullptr);
+  QSignalSpy deadComplete(&dead, &Browser::DocumentComplete);
+  dead.Navigate(server.Url("/zvtj.html"));
+  ASSERT_TRUE(WaitUntil([&] { return deadComplete.count() == 1; }));
+  const QPointer<WebPage> deadPage = dead.Page();
+  ASSERT_TRUE(KillRenderer(*deadPage));
+  ASSERT_TRUE(WaitUntil([&] { return deadPage->renderProcessPid() == 0; }));
+  // From the event loop, as the splash does.
+  QMetaObject::invokeMethod(
+      &dead, [&] { dead.Release(); }, Qt::QueuedConnection);
+  EXPECT_TRUE(WaitUntil([&] { return deadPage.isNull(); })) << "the page let go of after its renderer died lingers";
 
   // A browser on screen keeps its page.
   ASSERT_TRUE(Load(server.Url("/zvtj.html")));
   browser->Release();
   EXPECT_NE(browser->Page(), nullptr);
   EXPECT_TRUE(Load(server.Url("/zvpcs.asp")));
+}
+
+// A page no one sees shares its renderer with the site's pages on screen; one that goes on raising
+// dialogs would hold them all up, as nothing can ever answer it. Its renderer is ended, and the
+// page on screen loads again in a new one.
+TEST_F(BrowserTest, AnUnseenPageThatGoesOnRaisingDialogsHasItsRendererEnded) {
+  const testing_support::OwnService service([](httplib::Server& pages) {
+    pages.Get("/shown.html", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html><body>shown</body></html>", "text/html"); });
+    pages.Get("/unseen.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><body><script>setTimeout(() => { for (;;) alert('again'); }, 0);</script></body></html>", "text/html");
+    });
+  });
+  ASSERT_TRUE(service.Serving());
+  const QString root = QString::fromStdString(service.Root());
+  ASSERT_TRUE(Load(root + "/shown.html"));
+  QSignalSpy shownGone(browser.get(), &Browser::RendererGone);
+
+  WebEngineBrowser unseen(engine->Pages(), nullptr);
+  QSignalSpy unseenGone(&unseen, &Browser::RendererGone);
+  unseen.Navigate(root + "/unseen.html");
+  ASSERT_TRUE(WaitUntil([&] { return unseenGone.count() == 1; })) << "the renderer runs on in the dialog loop";
+  EXPECT_TRUE(WaitUntil([&] { return shownGone.count() == 1; }));
+  ASSERT_TRUE(Load(root + "/shown.html"));
+  EXPECT_EQ(RunScript(*browser->Page(), QStringLiteral("document.body.textContent")).toString(), QStringLiteral("shown"));
 }
 
 TEST_F(BrowserTest, AnUnseenBrowserGivenTwoAddressesAtOnceEndsOnTheLater) {
