@@ -55,9 +55,9 @@ class Browser : public QObject {
   // no one sees.
   virtual QWidget* View() = 0;
 
-  // Lets go of the page and what the engine keeps for it, its renderer among them, once the load
-  // under way, if any, has completed, DocumentComplete included. From then on the browser loads
-  // nothing. A browser on screen keeps its page.
+  // Lets go of the page and what the engine keeps for it, once the load under way, if any, has
+  // completed, DocumentComplete included; the page itself goes once none of its scripts can run
+  // any more. From then on the browser loads nothing. A browser on screen keeps its page.
   virtual void Release() = 0;
 
  signals:
