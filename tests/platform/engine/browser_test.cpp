@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,6 +12,7 @@
 
 #include "core/update_verdict.h"
 #include "platform/engine/full_screen_window.h"
+#include "platform/engine/page_note.h"
 #include "platform/engine/popup_window.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
@@ -502,6 +504,22 @@ TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
   EXPECT_EQ(RunScript(*browser.Page(), QStringLiteral("localStorage.getItem('zolvue.test')")).toString(), "kept");
   EXPECT_TRUE(engine.Profile()->persistentStoragePath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")))
       << engine.Profile()->persistentStoragePath().toStdString();
+}
+
+// Two notes at once (an address refused while the page does not answer) are both read: the second
+// stands below the first, and goes back to the top when shown again once the first has gone.
+TEST(PageNoteTest, NotesShownTogetherStandOneBelowTheOther) {
+  QWidget view;
+  view.resize(1000, 700);
+  QLabel* first = ShowPageNote(&view, QStringLiteral("first"), QStringLiteral(u"网页没有响应：按 F5 重新载入，或选择其他页面。"), 0);
+  const QRect firstPlace = first->geometry();
+  QLabel* second = ShowPageNote(&view, QStringLiteral("second"), QStringLiteral(u"已阻止网页转到其他网站：example.com"), 0);
+  EXPECT_FALSE(second->geometry().intersects(firstPlace));
+  EXPECT_GT(second->y(), firstPlace.y());
+
+  first->hide();
+  ShowPageNote(&view, QStringLiteral("second"), QStringLiteral(u"已阻止网页转到其他网站：example.com"), 0);
+  EXPECT_EQ(second->y(), firstPlace.y());
 }
 
 }  // namespace
