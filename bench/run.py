@@ -55,13 +55,11 @@ import time
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from harness import MAIN_WINDOW, TRAY_BUTTON, DemoService, end, start_openbox, start_xvfb, wait_for  # noqa: E402
 TICKS = os.sysconf("SC_CLK_TCK")
-# Zolvue's main window and, for the peers, the size of its page area.
-MAIN_WINDOW = (1011, 665)
+# For the peers, the size of Zolvue's page area.
 PAGE_AREA = (1013, 540)
-# Zolvue's plain tray button in the main window's title bar; the pointer over it lights the
-# button that takes the click.
-TRAY_BUTTON = (968, 22)
 NAMES = {"zolvue": "Zolvue", "engine": "engine alone", "engine-images": "engine alone, images", "chromium": "Chromium app mode"}
 # Where Zolvue's page starts in its main window, and the lobby's first film in the page.
 ZOLVUE_PAGE = (0, 104)
@@ -78,16 +76,6 @@ PAUSE_SETTLE_S = 5
 
 def log(*parts):
     print(*parts, file=sys.stderr, flush=True)
-
-
-def wait_for(condition, timeout, step=0.01):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return condition()
 
 
 # ---------------------------------------------------------------- processes
@@ -217,21 +205,10 @@ class Desk:
     """A private X server with a window manager, a tray and a watcher of top-level windows."""
 
     def __init__(self, build):
-        self.processes = []
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                                     pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.processes.append(self.xvfb)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
+        self.xvfb, self.display = start_xvfb()
+        self.processes = [self.xvfb]
         self.env = dict(os.environ, DISPLAY=self.display)
-        self.spawn(["openbox", "--sm-disable"])
-        if not wait_for(lambda: self.tool("xprop", "-root", "_NET_SUPPORTING_WM_CHECK").find("window id") >= 0, 20, 0.05):
-            raise RuntimeError("openbox did not take the screen")
+        self.processes.append(start_openbox(self.env))
         self.spawn(["trayer", "--edge", "top", "--align", "right", "--SetDockType", "false", "--height", "32", "--widthtype", "pixel", "--width", "96"])
         if not wait_for(lambda: self.tool("xdotool", "search", "--class", "trayer"), 20, 0.05):
             raise RuntimeError("trayer did not start")
@@ -270,42 +247,20 @@ class Desk:
         return None
 
     def close(self):
-        for process in reversed(self.processes):
-            process.terminate()
-        for process in reversed(self.processes):
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+        end(self.processes)
 
 
 # ---------------------------------------------------------------- the service
 
-class Service:
+class Service(DemoService):
     def __init__(self, build, workdir, films=None):
-        self.log_path = os.path.join(workdir, "demo.log")
-        self.log = open(self.log_path, "w")
-        argv = [os.path.join(build, "demo/zolvue-demo"), "--port", "0"] + (["--films", films] if films else [])
-        self.process = subprocess.Popen(argv, stdout=self.log, stderr=subprocess.STDOUT)
-
-        def url():
-            with open(self.log_path) as f:
-                first = f.readline()
-            return first.split()[-1] if first.startswith("zolvue-demo listening on") else None
-
-        self.root = wait_for(url, 20)
-        if not self.root:
-            raise RuntimeError("the demo service did not start")
+        super().__init__(os.path.join(build, "demo/zolvue-demo"), os.path.join(workdir, "demo.log"), *(["--films", films] if films else []))
 
     def loads(self):
         """Microseconds on the monotonic clock of every lobby load reported so far."""
         with urllib.request.urlopen(self.root + "/_demo/loaded", timeout=5) as answer:
             lines = answer.read().decode().splitlines()
         return [int(line.split()[0]) for line in lines if line.split()[1:] == ["lobby"]]
-
-    def get(self, path):
-        with urllib.request.urlopen(self.root + path, timeout=5) as answer:
-            return answer.read().decode()
 
     def reports(self):
         """The player's reports: (seconds on the monotonic clock, event, playing, film clock, decoded, dropped, stalls)."""
@@ -314,11 +269,6 @@ class Service:
             at, _film, event, state, clock, decoded, dropped, stalls = line.split()
             rows.append((int(at) / 1e6, event, state == "playing", float(clock), int(decoded), int(dropped), int(stalls)))
         return rows
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(10)
-        self.log.close()
 
 
 # ---------------------------------------------------------------- the programs

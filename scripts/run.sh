@@ -11,27 +11,15 @@ build=${ZOLVUE_BUILD_DIR:-build}
 # Chromium refuses to start as root with its sandbox on; a normal user keeps it.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 
+# shellcheck source=scripts/lib.sh
+source scripts/lib.sh
 log=$(mktemp -t zolvue-demo.XXXXXX)
 demo=""
 trap '[ -n "$demo" ] && { kill "$demo" 2>/dev/null; wait "$demo" 2>/dev/null; }; rm -f "$log"' EXIT
 
-# Starts the service on port $1 and sets root to its address; fails when the port is taken.
-root=""
-start_demo() {
-  "$build/demo/zolvue-demo" --port "$1" >"$log" 2>&1 &
-  demo=$!
-  for _ in $(seq 100); do
-    root=$(sed -n 's/^zolvue-demo listening on \(http:[^ ]*\)$/\1/p' "$log" | head -n 1)
-    [ -n "$root" ] && return 0
-    kill -0 "$demo" 2>/dev/null || { wait "$demo" 2>/dev/null; demo=""; return 1; }
-    sleep 0.1
-  done
-  return 1
-}
-
 # The same port each run keeps the site's origin, so favourites and logins stay; any free port
 # will do when it is taken.
-start_demo "${ZOLVUE_DEMO_PORT:-28047}" || start_demo 0 || { cat "$log" >&2; echo "run: the demo service did not start" >&2; exit 1; }
+start_demo "$build/demo/zolvue-demo" "${ZOLVUE_DEMO_PORT:-28047}" "$log" || start_demo "$build/demo/zolvue-demo" 0 "$log" || { cat "$log" >&2; echo "run: the demo service did not start" >&2; exit 1; }
 echo "run: demo service at $root"
 
 run=("$build/app/zolvue" --site-root "$root" "$@")

@@ -32,9 +32,9 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -euo pipefail -c '
   pids=()
   trap "kill \${pids[*]} 2>/dev/null; wait 2>/dev/null" EXIT
   openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
-  "$ZOLVUE_SHOT_BUILD/demo/zolvue-demo" >"$ZOLVUE_SHOT_WORK/demo.log" 2>&1 & pids+=($!); demo=$!
-  for _ in $(seq 100); do grep -q "listening on" "$ZOLVUE_SHOT_WORK/demo.log" && break; sleep 0.1; done
-  root=$(sed -n "s/^zolvue-demo listening on \(http:[^ ]*\)$/\1/p" "$ZOLVUE_SHOT_WORK/demo.log")
+  source scripts/lib.sh
+  start_demo "$ZOLVUE_SHOT_BUILD/demo/zolvue-demo" 0 "$ZOLVUE_SHOT_WORK/demo.log" || { cat "$ZOLVUE_SHOT_WORK/demo.log" >&2; exit 1; }
+  pids+=("$demo")
   "$ZOLVUE_SHOT_WORK/zolvue" --site-root "$root" >/dev/null 2>&1 & pids+=($!)
 
   # The lobby and everything it pulls in have arrived once the service has been quiet a while.

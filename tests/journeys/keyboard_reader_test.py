@@ -20,8 +20,9 @@ import sys
 import tempfile
 import threading
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from screen_reader_test import LAUNCHER, SKIP, clean_up, first_line, start_desk, wait_for  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "sessions"))
+from reader_desk import LAUNCHER, SKIP, clean_up, first_line, have_gi, load_pyatspi, start_desk, wait_for  # noqa: E402
 
 TITLE_BAR = ["返回大厅", "搜索电影", "我的收藏", "关于程序", "后退", "刷新", "简洁模式", "前进", "最小化到系统托盘", "退出"]
 
@@ -82,9 +83,7 @@ def main():
     if not os.path.exists(LAUNCHER) or not shutil.which("xdotool"):
         print("skipped: at-spi2-core or xdotool is not installed")
         return SKIP
-    try:
-        import gi  # noqa: F401
-    except ImportError:
+    if not have_gi():
         print("skipped: python3-gi is not installed")
         return SKIP
 
@@ -101,10 +100,8 @@ def main():
             print("FAIL: the accessibility bus never started")
             return 1
         os.environ.update({name: env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
-        try:
-            import pyatspi
-            from gi.repository import GLib  # noqa: F401
-        except ImportError:
+        pyatspi = load_pyatspi()
+        if pyatspi is None:
             print("skipped: python3-pyatspi is not installed")
             return SKIP
         pyatspi.Registry.getDesktop(0)

@@ -8,103 +8,20 @@ where Debian's at-spi2-core or python3-pyatspi is missing.
 usage: screen_reader_test.py PROGRAM DEMO
 """
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 
-SKIP = 77
-LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "sessions"))
+from reader_desk import LAUNCHER, SKIP, clean_up, first_line, have_gi, load_pyatspi, start_desk, wait_for  # noqa: E402
 
 # The title bar and the category bar as a screen reader should find them: (role, name).
 EXPECTED = {("link", word) for word in (
     "返回大厅", "搜索电影", "我的收藏", "动作片", "喜剧片", "爱情片", "科幻片", "恐怖片", "剧情片", "电视剧", "儿童片", "综艺片",
     "原版动漫", "粤语动漫", "国语动漫", "粤语片", "高清片", "MTV", "直播")} | {("push button", word) for word in (
     "关于程序", "后退", "刷新", "前进", "简洁模式", "最小化到系统托盘", "退出")}
-
-
-def wait_for(condition, seconds=60.0):
-    def attempt():
-        try:
-            return condition()
-        except Exception as error:  # a node that went while it was read: look again
-            if type(error).__name__ != "GError":
-                raise
-            return None
-
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = attempt()
-        if value:
-            return value
-        pump()
-        time.sleep(0.2)
-    return attempt()
-
-
-def pump():
-    """Lets the accessibility library take in the events that keep its picture of the desktop
-    current (an application arriving, a window's children changing)."""
-    if "gi.repository.GLib" in sys.modules:
-        context = sys.modules["gi.repository.GLib"].MainContext.default()
-        while context.iteration(False):
-            pass
-
-
-def first_line(process):
-    return process.stdout.readline().decode().strip()
-
-
-def lay_out_home(root, program):
-    """A home, a runtime folder and the program in a folder of its own, its tip already read, so no
-    first-run box stands in the way."""
-    for folder in ("app", "home", "runtime"):
-        os.makedirs(os.path.join(root, folder), mode=0o700)
-    shutil.copy(program, os.path.join(root, "app", "zolvue"))
-    with open(os.path.join(root, "app", "data.dat"), "wb") as tip:
-        tip.write(b"on\r\n")
-
-
-def start_desk(root, program, started):
-    """Lays out the home, then starts a private X server, session bus and accessibility bus for it;
-    the environment that reaches them. What it starts goes into `started`."""
-    lay_out_home(root, program)
-    env = dict(os.environ, HOME=os.path.join(root, "home"), XDG_RUNTIME_DIR=os.path.join(root, "runtime"),
-               XDG_DATA_HOME=os.path.join(root, "home", "data"), XDG_CACHE_HOME=os.path.join(root, "home", "cache"),
-               XDG_CONFIG_HOME=os.path.join(root, "home", "config"))
-    read, write = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            pass_fds=[write], stderr=subprocess.DEVNULL)
-    started.append(xvfb)
-    os.close(write)
-    with os.fdopen(read) as display:
-        env["DISPLAY"] = ":" + display.readline().strip()
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                            "--address=unix:path=" + os.path.join(root, "runtime", "bus")],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    started.append(bus)
-    env["DBUS_SESSION_BUS_ADDRESS"] = first_line(bus)
-    started.append(subprocess.Popen([LAUNCHER, "--launch-immediately"], env=env, stderr=subprocess.DEVNULL))
-    return env
-
-
-def clean_up(root, started):
-    """Shows the end of the program's output, ends what the journey started and removes its folder."""
-    log = os.path.join(root, "program.log")
-    if os.path.exists(log):
-        with open(log, errors="replace") as tail:
-            print("--- program output (end):", "".join(tail.readlines()[-15:]))
-    for process in reversed(started):
-        process.terminate()
-        try:
-            process.wait(10)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-    if not os.environ.get("ZOLVUE_JOURNEY_KEEP"):
-        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():
@@ -115,9 +32,7 @@ def main():
     if not os.path.exists(LAUNCHER):
         print("skipped: at-spi2-core is not installed")
         return SKIP
-    try:
-        import gi  # noqa: F401  (pyatspi needs it; imported late, once the bus is chosen)
-    except ImportError:
+    if not have_gi():
         print("skipped: python3-gi is not installed")
         return SKIP
 
@@ -136,10 +51,8 @@ def main():
         requests = []
         threading.Thread(target=lambda: requests.extend(line.decode().strip() for line in service.stdout), daemon=True).start()
         os.environ.update({name: env[name] for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
-        try:
-            import pyatspi
-            from gi.repository import GLib  # noqa: F401  (for pump())
-        except ImportError:
+        pyatspi = load_pyatspi()
+        if pyatspi is None:
             print("skipped: python3-pyatspi is not installed")
             return SKIP
         # The registry is started on demand; started now, it is there when the program registers.

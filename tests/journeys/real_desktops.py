@@ -27,7 +27,7 @@ What is checked on each, where the desktop allows it:
                stays so through a download started from the film's page (下载本片)
   title bar    the main window's title bar lies wholly in the screen's usable area (_NET_WORKAREA)
 
-Usage: bench/real_desktops.py [--build DIR] [--desktops kde,gnome,gnome-ai,tint2]
+Usage: tests/journeys/real_desktops.py [--build DIR] [--desktops kde,gnome,gnome-ai,tint2]
                               [--screen 1280x1024] [--scale 1]
 Run as root the engine's sandbox is switched off. Prints a table; exits 1 when a check failed.
 """
@@ -44,13 +44,10 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.request
 
-# The benchmark beside it knows the main window's size and its tray button, and how to wait.
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import MAIN_WINDOW, TRAY_BUTTON, wait_for  # noqa: E402
-
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "tests", "support"))
+from harness import MAIN_WINDOW, TRAY_BUTTON, DemoService, start_session_bus, start_xvfb, wait_for  # noqa: E402
 CHECKS = ["tray", "tray & back", "message", "player", "title bar"]
 DESKTOPS = {
     "kde": ("KDE Plasma 5.27, X11", ["Xvfb", "kwin_x11", "plasmashell", "xembedsniproxy", "/usr/share/plasma/shells/org.kde.plasma.desktop"]),
@@ -144,29 +141,14 @@ def reap():
 
 # ---------------------------------------------------------------- the service
 
-class Service:
+class Service(DemoService):
     def __init__(self, build, workdir):
-        self.log_path = os.path.join(workdir, "demo.log")
-        self.log = open(self.log_path, "w")
         # Films long enough to play on through the checks on a slow desktop; small, made once.
         films = os.path.join(build, "bench/films-real-desktops")
         if not os.path.exists(os.path.join(films, "film.webm")):
             log("making three-minute films with ffmpeg")
             subprocess.run(["sh", os.path.join(ROOT, "demo/make_films.sh"), films, "320x180", "180", "30", "200k"], check=True)
-        self.process = subprocess.Popen([os.path.join(build, "demo/zolvue-demo"), "--port", "0", "--films", films], stdout=self.log, stderr=subprocess.STDOUT)
-
-        def url():
-            with open(self.log_path) as f:
-                first = f.readline()
-            return first.split()[-1] if first.startswith("zolvue-demo listening on") else None
-
-        self.root = wait_for(url, 20)
-        if not self.root:
-            raise RuntimeError("the demo service did not start")
-
-    def get(self, path):
-        with urllib.request.urlopen(self.root + path, timeout=5) as answer:
-            return answer.read().decode()
+        super().__init__(os.path.join(build, "demo/zolvue-demo"), os.path.join(workdir, "demo.log"), "--films", films)
 
     def loads(self):
         return [line for line in self.get("/_demo/loaded").splitlines() if line.split()[1:] == ["lobby"]]
@@ -181,11 +163,6 @@ class Service:
 
     def hits(self, path):
         return int(self.get("/_demo/hits?path=" + path).strip() or 0)
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(10)
-        self.log.close()
 
 
 # ---------------------------------------------------------------- desktops
@@ -225,24 +202,13 @@ class Desk:
         return done.stdout if done.returncode == 0 else ""
 
     def start_xvfb(self):
-        read, write = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten", "tcp", "-noreset"],
-                                pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb, self.env["DISPLAY"] = start_xvfb(self.screen)
         self.processes.append(xvfb)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.env["DISPLAY"] = ":" + number
 
     def start_bus(self, kind="session", variable="DBUS_SESSION_BUS_ADDRESS"):
-        socket = os.path.join(self.runtime, kind + "-bus")
-        config = "/usr/share/dbus-1/session.conf"
-        self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile", "--address=unix:path=" + socket], log_name=kind + "-bus.log")
-        if not wait_for(lambda: os.path.exists(socket), 10, 0.05):
-            raise RuntimeError(f"the {kind} bus did not start")
-        self.env[variable] = "unix:path=" + socket
+        # The system bus too runs with the session's rules: a private one needs no policy of its own.
+        bus, self.env[variable] = start_session_bus(self.env, os.path.join(self.runtime, kind + "-bus"), "/usr/share/dbus-1/session.conf")
+        self.processes.append(bus)
 
     # The bus, through gdbus.
     def call(self, dest, path, method, *args, timeout=10):
