@@ -33,16 +33,18 @@ function(zolvue_discover target)
     list(APPEND options NO_PRETTY_VALUES)
   endif()
   set(properties LABELS "${ARG_LABEL}")
-  if(ARG_ENVIRONMENT)
-    # Several variables stay one value of the property.
-    string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
-    list(APPEND properties ENVIRONMENT "${environment}")
-  endif()
   if(ARG_TIMEOUT)
     list(APPEND properties TIMEOUT ${ARG_TIMEOUT})
   endif()
   if(ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)
   endif()
+  # The variables go through env(1): the test properties gtest_discover_tests writes would keep
+  # only the first of several. The target's emulator is read here, at the call, so each call may
+  # bring its own.
+  if(ARG_ENVIRONMENT)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR env ${ARG_ENVIRONMENT})
+  endif()
   gtest_discover_tests(${target} ${options} PROPERTIES ${properties})
+  set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
 endfunction()
