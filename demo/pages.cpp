@@ -252,7 +252,8 @@ std::string CatalogueLobby() {
   for (const auto& film : Catalogue()) {
     if (films.size() > 1) films += ",";
     films += "{\"id\":" + std::to_string(film.id) + ",\"title\":" + JsonInScript(film.title) + ",\"year\":" + std::to_string(film.year) +
-             ",\"category\":" + JsonInScript(CategoryName(film)) + ",\"path\":" + JsonInScript(PlayerPath(film)) + "}";
+             ",\"category\":" + JsonInScript(CategoryName(film)) + ",\"description\":" + JsonInScript(film.description) +
+             ",\"path\":" + JsonInScript(PlayerPath(film)) + "}";
   }
   films += "]";
   std::string main = "<h1>影片大厅</h1>\n";

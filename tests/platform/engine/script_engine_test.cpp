@@ -29,11 +29,11 @@ using testing_support::WaitUntil;
 // coarse clock the calls' length (milliseconds) dwarfs.
 QString SpeedUpScript(int copy) {
   return QStringLiteral(R"((function () {
-      var hot = new Function('n', '/* copy %1 */ var s = 0; for (var i = 0; i < n; i++) { s = (s + i * i) % 1000003; } return s;');
+      var hot = new Function('n', '/* copy %1 */ var s = 0; for (var i = 0; i < n; i++) { s = (s + (i & 255) * (i & 7)) | 0; } return s;');
       var times = [];
       for (var call = 0; call < 40; call++) {
         var start = performance.now();
-        hot(300000);
+        hot(1000000);
         times.push(performance.now() - start);
       }
       var later = times.slice(20).sort(function (a, b) { return a - b; });
