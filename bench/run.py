@@ -693,7 +693,8 @@ def jit_cost(args, programs):
     """Each program today and without the optimizer, run by run: the plain lobby, the catalogue drawn by
     Vue, the HLS film and the danmaku film; the two configurations take turns within every round, each
     round starting with the other, so that the machine's other work falls on both alike."""
-    args.idle = 0
+    # No idle or paused spells: a second of idle only, which run_once clocks anyway.
+    args.idle = 1
     args.paused = 0
 
     def round_of(round_number, order, desk, service, workdir):
