@@ -559,7 +559,7 @@ def playback(args, programs):
 
     results = measure(args, programs, make_films(args.build), round_of)
     print(f"{args.rounds} rounds of {args.play:g} s of playback; medians, (min–max)\n")
-    metrics = [(key, title.format(paused=args.paused), form) for key, title, form in PLAYBACK_METRICS]
+    metrics = [(key, title.format(paused=args.paused), form) for key, title, form in PLAYBACK_METRICS if args.paused or not key.startswith("paused")]
     print(table(results, programs, metrics, [(f, f) for f in formats]))
     for film_format in formats:
         print(f"\n{film_format}: where the playing spell's CPU goes, cores by process and thread; medians\n")

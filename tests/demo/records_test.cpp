@@ -189,9 +189,9 @@ TEST_F(DemoSiteTest, TheLobbyCanBeTheCatalogueAFrameworkDrawsAndSayHowLongItsScr
   EXPECT_EQ(get("/_demo/lobby")->body, "catalogue=0\n");
   EXPECT_EQ(get("/_demo/lobby?catalogue=1")->body, "catalogue=1\n");
   const std::string lobby = get("/zvrom/zvplay.html")->body;
-  for (const char* part : {"<div id=\"catalogue\"></div>", "<script type=\"application/json\" id=\"catalogue-films\">[{\"id\":101,",
-                           "<script src=\"/static/vue/vue.global.prod.js\"></script>", "<script src=\"/static/catalogue.js\"></script>",
-                           "fetch('/_demo/loaded?page=lobby'"}) {
+  for (const char* part :
+       {"<div id=\"catalogue\"></div>", "<script type=\"application/json\" id=\"catalogue-films\">[{\"id\":101,",
+        "<script src=\"/static/vue/vue.global.prod.js\"></script>", "<script src=\"/static/catalogue.js\"></script>", "fetch('/_demo/loaded?page=lobby'"}) {
     EXPECT_TRUE(contains(lobby, part)) << part;
   }
   const std::size_t data = lobby.find("catalogue-films");
