@@ -74,6 +74,10 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption siteRootOption(QStringLiteral("site-root"), QStringLiteral("Address of the service (http or https, host, optional port)."),
                                           QStringLiteral("URL"));
   parser.addOption(siteRootOption);
+  const QCommandLineOption noOptimizerOption(QStringLiteral("no-js-optimizer"),
+                                             QStringLiteral("Run pages' JavaScript without V8's optimizing compiler: fewer ways into the engine, "
+                                                            "slower pages heavy in script."));
+  parser.addOption(noOptimizerOption);
   if (AsksOnlyForText(argc, argv)) {
     QCoreApplication text(argc, argv);
     parser.process(text);  // prints and exits
@@ -123,6 +127,7 @@ int main(int argc, char* argv[]) {
   // The site is read aloud only where assistive technology is at work: the engine's accessibility
   // costs every page, and the engine takes the choice as it starts.
   zolvue::platform::ExposePagesToAssistiveTechnology(zolvue::platform::AssistiveTechnologyActive());
+  zolvue::platform::RunScriptsWithoutOptimizer(parser.isSet(noOptimizerOption));
   // The engine is made before the windows so that it is destroyed after every page of theirs.
   zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data());
   engine.OnPageMade([&media](QWebEnginePage& page) { media.Watch(page); });

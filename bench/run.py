@@ -36,8 +36,16 @@ HLS of H.264 through hls.js), full HD at 30 frames a second, made once with demo
 The engine alone runs twice there: left to Qt's default drawing ("engine alone"), and drawing into
 images as Zolvue chooses on this kind of machine ("engine alone, images").
 
+A fourth row, "danmaku", plays the MP4 film in ArtPlayer with 200 comments flying over it.
+
+With --jit it measures what running pages' JavaScript without V8's optimizing compiler costs, each
+program today and without it, the two in turn within every round: launch to the lobby shown and
+the tree's memory; the lobby as a catalogue of 1000 cards drawn by Vue (launch to shown, and its
+script's own time); CPU, frames and memory playing the HLS film (hls.js) and the danmaku film.
+
 Usage: bench/run.py [--rounds N] [--build DIR] [--programs zolvue,engine,engine-images,chromium] ...
-       bench/run.py --playback [--rounds N] [--play SECONDS] [--formats webm,mp4,hls] ...
+       bench/run.py --playback [--rounds N] [--play SECONDS] [--formats webm,mp4,hls,danmaku] ...
+       bench/run.py --jit [--rounds N] [--play SECONDS] [--programs zolvue,...] ...
 """
 
 import argparse
@@ -387,6 +395,8 @@ def start_program(program, args, desk, service, workdir):
     argv = command(program, args, home, service.root)
     output = open(os.path.join(home, "output.log"), "w")
     env = environment(desk, home, program)
+    if getattr(args, "no_opt", False):
+        without_optimizer(program, argv, env)
     since = desk.mark()
     started = time.monotonic()
     process = subprocess.Popen(argv, env=env, stdout=output, stderr=subprocess.STDOUT, start_new_session=True)
@@ -429,8 +439,18 @@ def page_origin(program, desk, since, mine):
     return x, y + (height - PAGE_AREA[1] if program == "chromium" and height > PAGE_AREA[1] else 0)
 
 
+# The danmaku row: the H.264 film in ArtPlayer with 200 comments flying over it.
+DANMAKU = ("mp4", 200)
+
+
+def player_setting(film_format):
+    """The demo service's player setting that plays this row's film."""
+    film, comments = DANMAKU if film_format == "danmaku" else (film_format, 0)
+    return f"/_demo/player?format={film}&autoplay=1&danmaku={comments}"
+
+
 def play_once(program, film_format, args, desk, service, workdir, xserver):
-    service.get(f"/_demo/player?format={film_format}&autoplay=1")
+    service.get(player_setting(film_format))
     loads_before = len(service.loads())
     process, home, since, output, _ = start_program(program, args, desk, service, workdir)
     seen = {process.pid}
@@ -477,7 +497,8 @@ def play_once(program, film_format, args, desk, service, workdir, xserver):
         result["threads"] = cores_by_thread(threads_before, threads_after, wall)
         result["pss_mib"] = memory_kb(tree, {"Pss"}) / 1024
         result["decoded"], result["dropped"], result["stalls"] = end[4], end[5], end[6]
-        if args.paused:
+        # ArtPlayer has pause buttons of its own, elsewhere: the danmaku row has no paused spell.
+        if args.paused and film_format != "danmaku":
             pause(program, desk, since, mine, new_reports)
             time.sleep(PAUSE_SETTLE_S)
             tree = process_tree(process.pid)
@@ -538,12 +559,12 @@ def playback(args, programs):
 
     results = measure(args, programs, make_films(args.build), round_of)
     print(f"{args.rounds} rounds of {args.play:g} s of playback; medians, (min–max)\n")
-    metrics = [(key, title.format(paused=args.paused), form) for key, title, form in PLAYBACK_METRICS]
+    metrics = [(key, title.format(paused=args.paused), form) for key, title, form in PLAYBACK_METRICS if args.paused or not key.startswith("paused")]
     print(table(results, programs, metrics, [(f, f) for f in formats]))
     for film_format in formats:
         print(f"\n{film_format}: where the playing spell's CPU goes, cores by process and thread; medians\n")
         print(thread_table(results, programs, film_format, "threads"))
-        if args.paused:
+        if args.paused and film_format != "danmaku":
             print(f"\n{film_format}: the same with the film paused\n")
             print(thread_table(results, programs, film_format, "paused_threads", least=0.001))
 
@@ -631,6 +652,105 @@ def thread_table(results, programs, wanted, spell, least=0.01):
     return "\n".join(lines)
 
 
+# ---------------------------------------------------------------- JavaScript without the optimizer
+
+# V8's flags that keep JavaScript out of its optimizing compiler, as Zolvue's --no-js-optimizer gives them.
+NO_OPT_FLAGS = ["--no-opt", "--no-validate-asm"]
+JIT_CONFIGS = {"today": "today", "no-opt": "without the optimizer"}
+JIT_METRICS = [
+    ("lobby", "lobby_s", "launch → lobby shown (s)", "{:.3f}"),
+    ("lobby", "pss_mib", "memory, PSS of the tree with the lobby shown (MiB)", "{:.0f}"),
+    ("catalogue", "lobby_s", "catalogue of 1000 cards (Vue): launch → shown (s)", "{:.3f}"),
+    ("catalogue", "script_ms", "catalogue of 1000 cards (Vue): its script (ms)", "{:.0f}"),
+    ("hls", "cpu_cores", "hls (hls.js): CPU of the tree (cores)", "{:.2f}"),
+    ("hls", "dropped", "hls (hls.js): frames dropped", "{:.0f}"),
+    ("hls", "decoded", "hls (hls.js): frames decoded", "{:.0f}"),
+    ("hls", "pss_mib", "hls (hls.js): PSS of the tree (MiB)", "{:.0f}"),
+    ("danmaku", "cpu_cores", "danmaku (200 comments): CPU of the tree (cores)", "{:.2f}"),
+    ("danmaku", "dropped", "danmaku (200 comments): frames dropped", "{:.0f}"),
+    ("danmaku", "decoded", "danmaku (200 comments): frames decoded", "{:.0f}"),
+]
+
+
+def without_optimizer(program, argv, env):
+    """Has the program run pages' JavaScript without V8's optimizing compiler: Zolvue through its own
+    option, the engine alone through the engine's variable, Chromium through its switch."""
+    if program == "zolvue":
+        argv.append("--no-js-optimizer")
+    elif program in ("engine", "engine-images"):
+        env["QTWEBENGINE_CHROMIUM_FLAGS"] = "--js-flags=" + "\t".join(NO_OPT_FLAGS)
+    else:
+        argv.append("--js-flags=" + " ".join(NO_OPT_FLAGS))
+
+
+def script_times(service):
+    """Milliseconds the catalogue's script took, as it reported each load."""
+    lines = service.get("/_demo/loaded").splitlines()
+    return [float(line.split()[2]) for line in lines if line.split()[1:2] == ["catalogue"] and len(line.split()) == 3]
+
+
+def jit_cost(args, programs):
+    """Each program today and without the optimizer, run by run: the plain lobby, the catalogue drawn by
+    Vue, the HLS film and the danmaku film; the two configurations take turns within every round, each
+    round starting with the other, so that the machine's other work falls on both alike."""
+    # No idle or paused spells: a second of idle only, which run_once clocks anyway.
+    args.idle = 1
+    args.paused = 0
+
+    def round_of(round_number, order, desk, service, workdir):
+        for kind in ("lobby", "catalogue", "hls", "danmaku"):
+            for program in programs:
+                for config in order:
+                    args.no_opt = config == "no-opt"
+                    service.get("/_demo/lobby?catalogue=" + ("1" if kind == "catalogue" else "0"))
+                    if kind in ("lobby", "catalogue"):
+                        before = len(script_times(service))
+                        result = run_once(program, args, desk, service, workdir)
+                        took = script_times(service)[before:]
+                        if kind == "catalogue":
+                            if not took:
+                                raise RuntimeError(f"{program}: the catalogue did not report its script's time")
+                            result["script_ms"] = took[0]
+                    else:
+                        result = play_once(program, kind, args, desk, service, workdir, desk.xvfb.pid)
+                    result.update(kind=kind, config=config)
+                    log(f"bench: round {round_number} {kind:9} {program:13} {config:7} " +
+                        ", ".join(f"{key} {result[key]:.3f}" for k, key, _, _ in JIT_METRICS if k == kind and key in result))
+                    yield result
+
+    results = measure(args, list(JIT_CONFIGS), make_films(args.build), round_of)
+    print(f"{args.rounds} rounds, the configurations in turn; medians, (min–max), and the median of each round's ratio\n")
+    print(jit_table(results, programs))
+
+
+def jit_table(results, programs):
+    """A Markdown table: for each program, both configurations and their ratio, as the ratio of the
+    medians and as the median of the rounds' own ratios (which the machine's load moves least)."""
+    header = [""]
+    for program in programs:
+        header += [f"{NAMES[program]}, {name}" for name in JIT_CONFIGS.values()]
+        header += [f"{NAMES[program]}: ratio of medians", f"{NAMES[program]}: median of rounds' ratios"]
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    for kind, key, title, form in JIT_METRICS:
+        row = [title]
+        for program in programs:
+            runs = {config: {r["round"]: r[key] for r in results if r["program"] == program and r["kind"] == kind and r["config"] == config and key in r}
+                    for config in JIT_CONFIGS}
+            medians = {}
+            for config in JIT_CONFIGS:
+                values = list(runs[config].values())
+                if values:
+                    medians[config] = statistics.median(values)
+                    row.append(f"{form.format(medians[config])} ({form.format(min(values))}–{form.format(max(values))})")
+                else:
+                    row.append("–")
+            row.append(f"{medians['no-opt'] / medians['today']:.2f}" if medians.get("today") and "no-opt" in medians else "–")
+            ratios = [runs["no-opt"][n] / runs["today"][n] for n in runs["today"] if runs["today"][n] and n in runs["no-opt"]]
+            row.append(f"{statistics.median(ratios):.2f}" if ratios else "–")
+        lines.append("| " + " | ".join(row) + " |")
+    return "\n".join(lines)
+
+
 def ensure_chromium():
     if shutil.which("chromium"):
         return
@@ -652,11 +772,16 @@ def main():
     parser.add_argument("--json", help="also write every run's figures to this file")
     parser.add_argument("--playback", action="store_true", help="measure films instead of start-up and idle")
     parser.add_argument("--play", type=float, default=20, help="seconds of playback to clock (default 20)")
-    parser.add_argument("--formats", default="webm,mp4,hls", help="film formats, of webm, mp4 and hls")
+    parser.add_argument("--formats", default="webm,mp4,hls,danmaku",
+                        help="film formats, of webm, mp4, hls and danmaku (the MP4 film in ArtPlayer with 200 comments flying over it)")
     parser.add_argument("--paused", type=float, default=20,
                         help="seconds of idle to clock after each film's spell, paused, Zolvue in compact mode (default 20; 0 skips it)")
+    parser.add_argument("--jit", action="store_true",
+                        help="measure the cost of pages' JavaScript without V8's optimizing compiler instead (default programs: zolvue)")
     args = parser.parse_args()
-    if args.playback:
+    if args.jit and args.programs == parser.get_default("programs"):
+        args.programs = "zolvue"
+    if args.playback or args.jit:
         args.settle = min(args.settle, 3)
     args.build = os.path.abspath(args.build)
     args.zolvue = os.path.abspath(args.zolvue or os.path.join(args.build, "app/zolvue"))
@@ -672,6 +797,9 @@ def main():
             parser.error(f"{needed} is missing: build the project first")
     if "chromium" in programs:
         ensure_chromium()
+    if args.jit:
+        jit_cost(args, programs)
+        return
     if args.playback:
         playback(args, programs)
         return

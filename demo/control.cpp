@@ -1,5 +1,6 @@
 #include "control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -83,7 +84,9 @@ void ServeLoaded(const httplib::Request& req, httplib::Response& res, SiteRecord
   const auto now = std::chrono::steady_clock::now();
   std::lock_guard lock(records.mutex);
   if (req.has_param("page")) {
-    records.pageLoads.push_back({Printable(req.get_param_value("page")), now});
+    // A page may say how long its own script took, in milliseconds, listed after its name.
+    const std::string took = req.has_param("took") ? " " + Printable(req.get_param_value("took")) : std::string();
+    records.pageLoads.push_back({Printable(req.get_param_value("page")) + took, now});
     res.status = 204;
     return;
   }
@@ -103,8 +106,20 @@ void ServePlayer(const httplib::Request& req, httplib::Response& res, SiteRecord
   if (req.has_param("autoplay")) {
     records.autoplay = req.get_param_value("autoplay") == "1";
   }
-  res.set_content("format=" + (records.filmFormat.empty() ? std::string("webm") : records.filmFormat) + " autoplay=" + (records.autoplay ? "1" : "0") + "\n",
+  if (req.has_param("danmaku")) {
+    records.danmaku = std::clamp(std::atoi(req.get_param_value("danmaku").c_str()), 0, 10000);
+  }
+  res.set_content("format=" + (records.filmFormat.empty() ? std::string("webm") : records.filmFormat) + " autoplay=" + (records.autoplay ? "1" : "0") +
+                      " danmaku=" + std::to_string(records.danmaku) + "\n",
                   kText);
+}
+
+void ServeLobbyKind(const httplib::Request& req, httplib::Response& res, SiteRecords& records, Server&) {
+  std::lock_guard lock(records.mutex);
+  if (req.has_param("catalogue")) {
+    records.catalogue = req.get_param_value("catalogue") == "1";
+  }
+  res.set_content(std::string("catalogue=") + (records.catalogue ? "1" : "0") + "\n", kText);
 }
 
 void ServePlayback(const httplib::Request& req, httplib::Response& res, SiteRecords& records, Server&) {
@@ -159,6 +174,7 @@ constexpr ControlRoute kEndpoints[] = {
     {paths::kControlHits, ServeHits},           {paths::kControlCookies, ServeCookies},   {paths::kControlLogins, ServeLogins},
     {paths::kControlDownloads, ServeDownloads}, {paths::kControlRedirect, ServeRedirect}, {paths::kControlLoaded, ServeLoaded},
     {paths::kControlPlayer, ServePlayer},       {paths::kControlPlayback, ServePlayback}, {paths::kControlState, ServeState},
+    {paths::kControlLobby, ServeLobbyKind},
 };
 
 }  // namespace

@@ -249,7 +249,12 @@ void DemoSite::Impl::ServeHostile(const httplib::Request& req, httplib::Response
 }
 
 void DemoSite::Impl::ServeLobby(const httplib::Request& req, httplib::Response& res) {
-  const std::string page = pages::Lobby();
+  bool catalogue = false;
+  {
+    std::lock_guard lock(records.mutex);
+    catalogue = records.catalogue;
+  }
+  const std::string page = catalogue ? pages::CatalogueLobby() : pages::Lobby();
   if (!CookieValue(req.get_header_value("Cookie"), kLoginCookie)) {
     res.set_header("Set-Cookie",
                    std::string(kLoginCookie) + "=" + records.IssueLogin() + "; Path=/; Max-Age=" + std::to_string(kLoginLifetimeSeconds) + "; SameSite=Lax");
@@ -269,7 +274,7 @@ void DemoSite::Impl::ServePlayer(const httplib::Request& req, httplib::Response&
   std::string page;
   {
     std::lock_guard lock(records.mutex);
-    page = pages::Player(*film, req.has_param("format") ? req.get_param_value("format") : records.filmFormat, records.autoplay);
+    page = pages::Player(*film, req.has_param("format") ? req.get_param_value("format") : records.filmFormat, records.autoplay, records.danmaku);
   }
   SendPage(res, page);
 }

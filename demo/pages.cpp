@@ -228,6 +228,44 @@ std::string Lobby() {
   return Layout("影片大厅", Nav::Lobby, main);
 }
 
+// A JSON string of `text` that can stand inside a script element: '<' is escaped too, so nothing
+// in it can end the element.
+std::string JsonInScript(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '<') {
+      out += "\\u003c";
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string CatalogueLobby() {
+  std::string films = "[";
+  for (const auto& film : Catalogue()) {
+    if (films.size() > 1) films += ",";
+    films += "{\"id\":" + std::to_string(film.id) + ",\"title\":" + JsonInScript(film.title) + ",\"year\":" + std::to_string(film.year) +
+             ",\"category\":" + JsonInScript(CategoryName(film)) + ",\"description\":" + JsonInScript(film.description) +
+             ",\"path\":" + JsonInScript(PlayerPath(film)) + "}";
+  }
+  films += "]";
+  std::string main = "<h1>影片大厅</h1>\n";
+  main += CategoryBar({});
+  main += "<div id=\"catalogue\"></div>\n<script type=\"application/json\" id=\"catalogue-films\">" + films + "</script>\n";
+  main += "<script src=\"" + std::string(paths::kFrameworkScript) + "\"></script>\n<script src=\"" + std::string(paths::kCatalogueScript) + "\"></script>\n";
+  main += "<script>addEventListener('load', function () { fetch('";
+  main += paths::kControlLoaded;
+  main += "?page=lobby', {cache: 'no-store'}).catch(function () {}); });</script>\n";
+  return Layout("影片大厅", Nav::Lobby, main);
+}
+
 std::string Listing(const Category& category) {
   std::vector<const Film*> films;
   for (const auto& film : Catalogue()) {
@@ -242,7 +280,7 @@ std::string Listing(const Category& category) {
   return Layout(category.name, Nav::Lobby, main);
 }
 
-std::string Player(const Film& film, std::string_view format, bool autoplay) {
+std::string Player(const Film& film, std::string_view format, bool autoplay, int danmaku) {
   const Category* category = FindCategory(film.category);
   const std::string id = std::to_string(film.id);
   const std::string title = HtmlEscape(film.title);
@@ -258,11 +296,22 @@ std::string Player(const Film& film, std::string_view format, bool autoplay) {
   // zolvue.js reports the film's playback to the service and names it to the browser's media
   // session; an HLS film is handed to hls.js there.
   const std::string_view source = format == "mp4" ? paths::kFilmMp4 : format == "hls" ? paths::kFilmHls : paths::kFilmWebm;
-  main += autoplay ? "<video id=\"player\" controls autoplay" : "<video id=\"player\" controls preload=\"metadata\"";
-  main += " playsinline data-film=\"" + id + "\" data-title=\"" + title + "\" data-artwork=\"" + std::string(paths::kFilmPoster) + "\" ";
-  main += format == "hls" ? "data-hls=\"" : "src=\"";
-  main += source;
-  main += "\"></video>\n<div class=\"actions\">";
+  const std::string filmData = " data-film=\"" + id + "\" data-title=\"" + title + "\" data-artwork=\"" + std::string(paths::kFilmPoster) + "\" ";
+  if (danmaku > 0) {
+    // zolvue.js makes the player here, and the <video> inside it takes these attributes.
+    main += "<div id=\"danmaku-player\" class=\"danmaku-player\" data-comments=\"" + std::to_string(danmaku) + "\"" + filmData;
+    main += autoplay ? "data-autoplay=\"1\" " : "";
+    main += format == "hls" ? "data-hls=\"" : "data-src=\"";
+    main += source;
+    main += "\"></div>\n<script src=\"" + std::string(paths::kDanmakuPlayerScript) + "\"></script>\n<script src=\"" + std::string(paths::kDanmakuScript) +
+            "\"></script>\n<div class=\"actions\">";
+  } else {
+    main += autoplay ? "<video id=\"player\" controls autoplay" : "<video id=\"player\" controls preload=\"metadata\"";
+    main += " playsinline" + filmData;
+    main += format == "hls" ? "data-hls=\"" : "src=\"";
+    main += source;
+    main += "\"></video>\n<div class=\"actions\">";
+  }
   // Inline handlers: these are what the client's full-screen and new-window
   // handling get exercised with, so they stay visible in the page source.
   main +=

@@ -20,10 +20,16 @@ std::string ListingPath(const Category& category);
 
 std::string Home();
 std::string Lobby();
+// The lobby as a site built on a front-end framework draws it: the catalogue as data, a thousand
+// film cards made from it in the page by Vue, sorted and filtered as a visitor would. The page
+// reports how long its script took beside the lobby's load.
+std::string CatalogueLobby();
 std::string Listing(const Category& category);
 // The film's player. `format` picks the file: "webm" (VP9 and Opus, the default), "mp4" (H.264
 // and AAC) or "hls" (H.264 in HLS, through hls.js). With `autoplay` the film starts by itself.
-std::string Player(const Film& film, std::string_view format = {}, bool autoplay = false);
+// With `danmaku` comments, the film plays in ArtPlayer with that many comments flying over it in
+// its first half minute, as the service's players show viewers' comments.
+std::string Player(const Film& film, std::string_view format = {}, bool autoplay = false, int danmaku = 0);
 std::string Detail(const Film& film);
 std::string Television();
 std::string Search(std::string_view query);

@@ -36,6 +36,10 @@ inline constexpr std::string_view kStylesheet = "/static/zolvue.css";
 inline constexpr std::string_view kScript = "/static/zolvue.js";
 inline constexpr std::string_view kVideo = "/static/media/demo.webm";
 inline constexpr std::string_view kHlsScript = "/static/hls/hls.min.js";
+inline constexpr std::string_view kDanmakuPlayerScript = "/static/danmaku/artplayer.js";
+inline constexpr std::string_view kDanmakuScript = "/static/danmaku/artplayer-plugin-danmuku.js";
+inline constexpr std::string_view kFrameworkScript = "/static/vue/vue.global.prod.js";
+inline constexpr std::string_view kCatalogueScript = "/static/catalogue.js";
 // Made at build time (demo/CMakeLists.txt).
 inline constexpr std::string_view kFilmWebm = "/films/film.webm";
 inline constexpr std::string_view kFilmMp4 = "/films/film.mp4";
@@ -53,5 +57,6 @@ inline constexpr std::string_view kControlLoaded = "/_demo/loaded";
 inline constexpr std::string_view kControlPlayer = "/_demo/player";
 inline constexpr std::string_view kControlPlayback = "/_demo/playback";
 inline constexpr std::string_view kControlState = "/_demo/state";
+inline constexpr std::string_view kControlLobby = "/_demo/lobby";
 
 }  // namespace zolvue::demo::paths

@@ -29,6 +29,8 @@ struct SiteRecords {
   std::string awayAddress;  // empty: another loopback address, this port
   std::string filmFormat;   // what a player without ?format= plays; empty: WebM
   bool autoplay = false;
+  int danmaku = 0;         // comments flying over a player's film; 0: a plain <video>
+  bool catalogue = false;  // the lobby is the catalogue drawn by a front-end framework
   std::map<std::string, std::uint64_t, std::less<>> hits;
   std::map<std::string, std::vector<std::string>, std::less<>> cookies;
   std::vector<std::string> logins;

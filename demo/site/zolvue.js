@@ -211,7 +211,39 @@
     }
   }
 
-  var player = document.getElementById('player');
+  // The film in ArtPlayer with viewers' comments (danmaku) flying over it, spread over its first
+  // half minute. The player makes its own <video>, which takes the film's attributes and is
+  // reported on as any other.
+  function makeDanmakuPlayer(box) {
+    if (!window.Artplayer || !window.artplayerPluginDanmuku) {
+      return null;
+    }
+    var count = Number(box.getAttribute('data-comments')) || 0;
+    var words = ['前方高能', '哈哈哈哈哈', '好看', '名场面来了', '打卡', '泪目', '这段配乐绝了', '弹幕护体', '第一次看，好震撼', '高清画质赞'];
+    var colours = ['#ffffff', '#fe0302', '#ffe133', '#00cd00', '#4266be', '#ff7204'];
+    var comments = [];
+    for (var i = 0; i < count; i++) {
+      comments.push({text: words[i % words.length] + (i % 3 ? '' : ' ' + (i + 1)), time: 0.5 + i * 24 / count,
+        color: colours[i % colours.length], mode: 0});
+    }
+    var art = new window.Artplayer({
+      container: box,
+      url: box.getAttribute('data-src') || '',
+      autoplay: box.hasAttribute('data-autoplay'),
+      plugins: [window.artplayerPluginDanmuku({danmuku: comments, speed: 5, antiOverlap: true})]
+    });
+    var video = art.video;
+    video.id = 'player';
+    ['data-film', 'data-title', 'data-artwork', 'data-hls'].forEach(function (name) {
+      if (box.hasAttribute(name)) {
+        video.setAttribute(name, box.getAttribute(name));
+      }
+    });
+    return video;
+  }
+
+  var danmakuBox = document.getElementById('danmaku-player');
+  var player = danmakuBox ? makeDanmakuPlayer(danmakuBox) : document.getElementById('player');
   if (player) {
     setupPlayer(player);
   }

@@ -5,6 +5,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,18 @@ bool& PagesExposed() {
   static bool exposed = false;
   return exposed;
 }
+
+bool& OptimizerOff() {
+  static bool off = false;
+  return off;
+}
+
+// V8's flags that keep pages' scripts out of TurboFan: --no-opt stops it optimizing JavaScript, and
+// --no-validate-asm runs asm.js as the plain JavaScript it also is, where V8 would otherwise
+// compile it through WebAssembly's pipeline straight with TurboFan. WebAssembly itself is left as
+// it is: players decode with it, and --jitless, the one flag that would take TurboFan from it too,
+// takes WebAssembly away altogether.
+constexpr std::array kNoOptimizerFlags = {"--no-opt", "--no-validate-asm"};
 
 // Pages of one site share one renderer, so the main window's lobby goes into the renderer that
 // the version page has already started rather than waiting for one of its own. The engine reads
@@ -45,6 +58,9 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   std::string switches =
       core::WithFeatureDisabled((before + " --process-per-site --lang=" + kEngineLanguage).trimmed().toStdString(), "HardwareMediaKeyHandling");
   for (const char* pickers : {"FileSystemAccessLocal", "FileSystemAccess"}) switches = core::WithBlinkFeatureDisabled(switches, pickers);
+  if (OptimizerOff()) {
+    for (const char* flag : kNoOptimizerFlags) switches = core::WithJavaScriptFlag(switches, flag);
+  }
   qputenv(kEngineSwitches, QByteArray::fromStdString(switches));
   // Left as the user set it otherwise, so that it can still be forced on by hand.
   if (PagesExposed()) qputenv(kEngineAccessibility, "1");
@@ -62,6 +78,8 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
 }  // namespace
 
 void ExposePagesToAssistiveTechnology(bool on) { PagesExposed() = on; }
+
+void RunScriptsWithoutOptimizer(bool on) { OptimizerOff() = on; }
 
 Profile::Profile(const QString& storageName, char** arguments) : profile_(MakeProfile(storageName, arguments)) {
   // Qt's default profile forgets everything on exit; a video service's users expect to stay

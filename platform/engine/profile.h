@@ -21,6 +21,11 @@ class CookieKeeper;
 // Chosen before the first profile is made: the engine reads it as it starts.
 void ExposePagesToAssistiveTechnology(bool on);
 
+// Whether pages' JavaScript runs without V8's optimizing compiler (TurboFan), the part of the
+// engine most attacks on it go through; WebAssembly still works. Scripts heavy in computation run
+// slower. Chosen before the first profile is made, like the above.
+void RunScriptsWithoutOptimizer(bool on);
+
 // The one persistent web profile every page is built on, with the hooks that reach beyond a page:
 // what is told of each page made, and where a page's request for a new window goes. Pages know
 // only this, never the factory that made them.

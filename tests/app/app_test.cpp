@@ -101,7 +101,8 @@ TEST(CommandLine, HelpAndVersionNeedNoDisplay) {
   const struct {
     const char* option;
     const char* printed;
-  } cases[] = {{"--version", "Zolvue 1.1"}, {"-v", "Zolvue 1.1"}, {"--help", "--site-root <URL>"}, {"-h", "--site-root <URL>"}};
+  } cases[] = {
+      {"--version", "Zolvue 1.1"}, {"-v", "Zolvue 1.1"}, {"--help", "--site-root <URL>"}, {"-h", "--site-root <URL>"}, {"--help", "--no-js-optimizer"}};
   for (const auto& c : cases) {
     QProcess process;
     process.setProcessEnvironment(env);

@@ -36,5 +36,20 @@ TEST(EngineSwitches, ABlinkFeatureIsTurnedOffInItsOwnList) {
   for (const Case& c : cases) EXPECT_EQ(WithBlinkFeatureDisabled(c.given, "Api"), c.expected) << '"' << c.given << '"';
 }
 
+TEST(EngineSwitches, AFlagForV8JoinsTheUsersOwnAfterATab) {
+  struct Case {
+    const char* given;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "--js-flags=--no-opt"},
+      {"--lang=zh-CN", "--lang=zh-CN --js-flags=--no-opt"},
+      // The variable's switches are split at spaces; V8 splits its own at any white space.
+      {"--js-flags=--max-lazy --x", "--js-flags=--max-lazy\t--no-opt --x"},
+      {"--js-flags=", "--js-flags=--no-opt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithJavaScriptFlag(c.given, "--no-opt"), c.expected) << '"' << c.given << '"';
+}
+
 }  // namespace
 }  // namespace zolvue::core

@@ -262,14 +262,34 @@ TEST_F(DemoSiteTest, PlayersPlayFilmsMadeAtBuildTimeInEachFormat) {
 }
 
 TEST_F(DemoSiteTest, TheServiceSetsWhatAPlayerWithoutAFormatPlaysAndWhetherItStartsByItself) {
-  EXPECT_EQ(get("/_demo/player")->body, "format=webm autoplay=0\n");
+  EXPECT_EQ(get("/_demo/player")->body, "format=webm autoplay=0 danmaku=0\n");
   EXPECT_FALSE(contains(get("/zvrom/play/101.html")->body, " autoplay "));
-  EXPECT_EQ(get("/_demo/player?format=mp4&autoplay=1")->body, "format=mp4 autoplay=1\n");
+  EXPECT_EQ(get("/_demo/player?format=mp4&autoplay=1")->body, "format=mp4 autoplay=1 danmaku=0\n");
   const auto page = get("/zvrom/play/101.html");
   EXPECT_TRUE(contains(page->body, "<video id=\"player\" controls autoplay "));
   EXPECT_TRUE(contains(page->body, "src=\"/films/film.mp4\""));
   // A format asked for in the address still wins.
   EXPECT_TRUE(contains(get("/zvrom/play/101.html?format=webm")->body, "src=\"/films/film.webm\""));
+}
+
+// With comments, the film plays in ArtPlayer instead, the film's attributes on the player's box
+// for zolvue.js to hand to the <video> it makes; without, the plain <video> is back.
+TEST_F(DemoSiteTest, TheServiceSetsHowManyCommentsFlyOverAPlayersFilm) {
+  EXPECT_EQ(get("/_demo/player?format=mp4&autoplay=1&danmaku=200")->body, "format=mp4 autoplay=1 danmaku=200\n");
+  auto page = get("/zvrom/play/101.html")->body;
+  EXPECT_TRUE(contains(page, "<div id=\"danmaku-player\" class=\"danmaku-player\" data-comments=\"200\" data-film=\"101\""));
+  EXPECT_TRUE(contains(page, "data-autoplay=\"1\" data-src=\"/films/film.mp4\""));
+  EXPECT_FALSE(contains(page, "<video"));
+  for (const char* script : {"/static/danmaku/artplayer.js", "/static/danmaku/artplayer-plugin-danmuku.js"}) {
+    EXPECT_TRUE(contains(page, std::string("<script src=\"") + script + "\"></script>")) << script;
+    EXPECT_EQ(get(script)->status, 200) << script;
+  }
+  EXPECT_TRUE(contains(get("/static/zolvue.js")->body, "artplayerPluginDanmuku"));
+  // Out of range is held to the range; 0 is the plain player.
+  EXPECT_EQ(get("/_demo/player?danmaku=-5")->body, "format=mp4 autoplay=1 danmaku=0\n");
+  page = get("/zvrom/play/101.html")->body;
+  EXPECT_TRUE(contains(page, "<video id=\"player\" controls autoplay "));
+  EXPECT_FALSE(contains(page, "danmaku"));
 }
 
 TEST_F(DemoSiteTest, ThePlayerReportsItsFilmAndTheServiceKeepsEveryReport) {

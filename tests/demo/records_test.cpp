@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <set>
 #include <string>
@@ -180,6 +181,29 @@ TEST_F(DemoSiteTest, LobbyReportsItsLoadAndTheServiceKeepsTheTime) {
   // A report is no visit: the page counts stay as the client left them.
   EXPECT_EQ(site_.Hits("/_demo/loaded"), 0u);
   EXPECT_EQ(site_.Hits("/zvrom/zvplay.html"), 1u);
+}
+
+// The lobby as Vue draws it: the catalogue as data in the page, safe inside its script element,
+// and the script's time listed after the page's name.
+TEST_F(DemoSiteTest, TheLobbyCanBeTheCatalogueAFrameworkDrawsAndSayHowLongItsScriptTook) {
+  EXPECT_EQ(get("/_demo/lobby")->body, "catalogue=0\n");
+  EXPECT_EQ(get("/_demo/lobby?catalogue=1")->body, "catalogue=1\n");
+  const std::string lobby = get("/zvrom/zvplay.html")->body;
+  for (const char* part :
+       {"<div id=\"catalogue\"></div>", "<script type=\"application/json\" id=\"catalogue-films\">[{\"id\":101,",
+        "<script src=\"/static/vue/vue.global.prod.js\"></script>", "<script src=\"/static/catalogue.js\"></script>", "fetch('/_demo/loaded?page=lobby'"}) {
+    EXPECT_TRUE(contains(lobby, part)) << part;
+  }
+  const std::size_t data = lobby.find("catalogue-films");
+  const std::size_t dataEnd = lobby.find("</script>", data);
+  EXPECT_EQ(lobby.substr(data, dataEnd - data).find('<'), std::string::npos);
+  EXPECT_EQ(get("/static/vue/vue.global.prod.js")->status, 200);
+  EXPECT_EQ(get("/_demo/lobby?catalogue=0")->body, "catalogue=0\n");
+  EXPECT_FALSE(contains(get("/zvrom/zvplay.html")->body, "catalogue"));
+
+  ASSERT_EQ(get("/_demo/loaded?page=catalogue&took=1234.5")->status, 204);
+  ASSERT_EQ(site_.PageLoads().size(), 1u);
+  EXPECT_EQ(site_.PageLoads()[0].page, "catalogue 1234.5");
 }
 
 TEST_F(DemoSiteTest, StartsOnceAndStopsTwice) {
