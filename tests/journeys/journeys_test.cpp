@@ -607,12 +607,12 @@ TEST_F(Journey, ExitWorksWhileAPageRaisesDialogsWithoutEnd) {
 class BoxKeys : public Journey {
  protected:
   // The page raises its three boxes at the user's first click, each once the service has heard of
-  // the one before (a box holds up the page's requests too); later clicks only say it is there.
+  // the one before (a box holds up the page's requests too).
   static constexpr const char* kAsker = R"(<html><head><meta charset="utf-8"></head><body style="height: 2000px">大厅<script>
 const say = (what) => fetch('/answer?' + encodeURIComponent(what));
 let asked = false;
 document.addEventListener('click', async () => {
-  if (asked) return say('here');
+  if (asked) return;
   asked = true;
   alert('提示');
   await say('alert');
@@ -642,10 +642,10 @@ document.addEventListener('click', async () => {
     std::lock_guard lock(answersMutex_);
     return answers_;
   }
-  bool WaitForAnswer(const std::string& answer, std::size_t times = 1) {
+  bool WaitForAnswer(const std::string& answer) {
     return WaitUntil([&] {
       const auto answers = Answers();
-      return static_cast<std::size_t>(std::count(answers.begin(), answers.end(), answer)) >= times;
+      return std::find(answers.begin(), answers.end(), answer) != answers.end();
     });
   }
 
