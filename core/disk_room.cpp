@@ -16,28 +16,19 @@ bool IsPort(std::string_view text) {
 
 std::int64_t DiskMargin::Of(std::int64_t total) const { return std::min(fixed, total / 100 * percent); }
 
-std::vector<std::string> SitesToClear(const SiteUsage& now, const SiteUsage& before, std::int64_t quota, bool shortOfRoom) {
+std::vector<std::string> SitesToClear(const SiteUsage& now, const SiteUsage& before, std::int64_t quota, bool shortOfRoom, std::int64_t leastPush) {
   std::vector<std::string> sites;
   for (const auto& [site, bytes] : now)
     if (bytes > quota) sites.push_back(site);
   if (!shortOfRoom) return sites;
   const std::string* pusher = nullptr;
-  std::int64_t most = 0;
+  std::int64_t most = std::max<std::int64_t>(leastPush, 1) - 1;
   for (const auto& [site, bytes] : now) {
     const auto last = before.find(site);
     const std::int64_t grew = bytes - (last == before.end() ? 0 : last->second);
     if (grew > most) {
       most = grew;
       pusher = &site;
-    }
-  }
-  if (!pusher) {
-    std::int64_t largest = 0;
-    for (const auto& [site, bytes] : now) {
-      if (bytes > largest) {
-        largest = bytes;
-        pusher = &site;
-      }
     }
   }
   if (pusher && std::find(sites.begin(), sites.end(), *pusher) == sites.end()) sites.push_back(*pusher);

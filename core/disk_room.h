@@ -22,10 +22,13 @@ struct DiskMargin {
 // What each site (by origin) keeps on disk.
 using SiteUsage = std::map<std::string, std::int64_t>;
 
-// The sites whose storage is to be cleared, given what each keeps `now` and kept at the last look
-// (`before`): each one past `quota`; and, when the disk is short of room, the one that pushed it
-// there, which grew most since the last look (else, with none grown, the largest). Each named once.
-std::vector<std::string> SitesToClear(const SiteUsage& now, const SiteUsage& before, std::int64_t quota, bool shortOfRoom);
+// The sites whose storage is to be cleared, given what each keeps `now` and kept when the disk
+// last had room (`before`): each one past `quota`; and, when the disk is short of room, the one
+// that pushed it there, which grew most since, by `leastPush` or more. A disk that ran short with
+// no site growing so was filled by something else (the user's own files, or the engine opening a
+// database): clearing a site then would only end the pages that hold its storage, the one the user
+// waits for among them, and give back too little to matter. Each named once.
+std::vector<std::string> SitesToClear(const SiteUsage& now, const SiteUsage& before, std::int64_t quota, bool shortOfRoom, std::int64_t leastPush);
 
 // The origin ("http://127.0.0.1:8080") whose IndexedDB the engine keeps in a folder of this name
 // ("http_127.0.0.1_8080.indexeddb.leveldb", or ".indexeddb.blob"); nothing for any other name.

@@ -40,6 +40,10 @@ Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
     flow_.QuitNow();
   });
   skin_.OnClick("Label5", [this] { OpenMain(); });
+  // Esc on the update question is its no, as in any question box: 不更新.
+  skin_.OnKey(Qt::Key_Escape, [this] {
+    if (skin_.Visible("Label5")) OpenMain();
+  });
 }
 
 void Form2::Load() {

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 #include <array>
@@ -13,6 +15,7 @@
 #include "platform/engine/cookie_keeper.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/language.h"
+#include "platform/engine/page_script.h"
 
 namespace zolvue::platform {
 namespace {
@@ -103,6 +106,16 @@ Profile::Profile(const QString& storageName, char** arguments) : profile_(MakePr
   settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
   settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+
+  // What the service's players need of a current browser that this engine lacks, supplied before
+  // any script of the page runs, out of the page's reach.
+  QWebEngineScript animationNames;
+  animationNames.setName(QStringLiteral("quoted_animation_names"));
+  animationNames.setSourceCode(PageScript("quoted_animation_names"));
+  animationNames.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  animationNames.setWorldId(QWebEngineScript::ApplicationWorld);
+  animationNames.setRunsOnSubFrames(true);
+  profile_->scripts()->insert(animationNames);
 }
 
 // Every page must be gone before the profile, or the engine cannot flush the profile's data.

@@ -137,10 +137,13 @@ void StorageGuard::Check() {
   const QHash<QString, qint64> usage = SiteUsage();
   core::SiteUsage now;
   for (auto site = usage.begin(); site != usage.end(); ++site) now[site.key().toStdString()] = site.value();
+  if (!std::exchange(looked_, true)) lastUsage_ = now;
   const auto space = limits_.diskSpace(folder_);
   const bool shortOfRoom = space && space->available < limits_.margin.Of(space->total);
-  for (const auto& site : core::SitesToClear(now, lastUsage_, limits_.siteQuota, shortOfRoom)) Clear(QString::fromStdString(site));
-  lastUsage_ = std::move(now);
+  for (const auto& site : core::SitesToClear(now, lastUsage_, limits_.siteQuota, shortOfRoom, limits_.leastPush)) Clear(QString::fromStdString(site));
+  // Short of room, growth counts from when there was room: a site that writes a little at each
+  // look still adds up to its push.
+  if (!shortOfRoom) lastUsage_ = std::move(now);
 }
 
 void StorageGuard::Clear(const QString& origin) {
@@ -153,7 +156,8 @@ void StorageGuard::Clear(const QString& origin) {
   auto* cleaner = new QWebEnginePage(profile_.Engine(), this);
   const auto finish = [this, cleaner, origin](bool cleared) {
     if (!clearing_.remove(origin)) return;
-    lastUsage_.erase(origin.toStdString());
+    // What little the engine leaves of a cleared site (an empty database's files) is no growth.
+    lastUsage_[origin.toStdString()] = SiteUsage().value(origin);
     cleaner->deleteLater();
     if (cleared) emit Cleared(origin);
   };

@@ -31,13 +31,15 @@ TEST(SitesToClear, ThosePastTheQuotaAndTheOneThatFilledTheDisk) {
       {"all within", {{"a", 10}, {"b", 100}}, {}, false, {}},
       {"one past the quota", {{"a", 10}, {"b", 101}}, {}, false, {"b"}},
       {"short: the one that grew most", {{"a", 90}, {"b", 50}}, {{"a", 80}, {"b", 20}}, true, {"b"}},
-      {"short: none grew, the largest", {{"a", 90}, {"b", 50}}, {{"a", 90}, {"b", 50}}, true, {"a"}},
+      {"short: growth of exactly the least push counts", {{"a", 90}, {"b", 50}}, {{"a", 80}, {"b", 45}}, true, {"a"}},
+      {"short: none grew, none cleared", {{"a", 90}, {"b", 50}}, {{"a", 90}, {"b", 50}}, true, {}},
+      {"short: growth below the least push is no push", {{"a", 90}, {"b", 50}}, {{"a", 85}, {"b", 41}}, true, {}},
       {"short: a new site grew from nothing", {{"a", 90}, {"c", 30}}, {{"a", 90}}, true, {"c"}},
       {"short and past the quota: named once", {{"a", 10}, {"b", 150}}, {{"a", 10}, {"b", 20}}, true, {"b"}},
       {"short with nothing stored", {}, {}, true, {}},
-      {"a site that shrank is not the one", {{"a", 5}, {"b", 40}}, {{"a", 60}, {"b", 40}}, true, {"b"}},
+      {"a site that shrank is not the one", {{"a", 5}, {"b", 40}}, {{"a", 60}, {"b", 20}}, true, {"b"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(SitesToClear(c.now, c.before, 100, c.shortOfRoom), c.cleared) << c.what;
+  for (const auto& c : cases) EXPECT_EQ(SitesToClear(c.now, c.before, 100, c.shortOfRoom, 10), c.cleared) << c.what;
 }
 
 TEST(StorageFolders, TheOriginOfAnIndexedDbFolder) {

@@ -5,8 +5,10 @@
 // user's browser.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include <QJsonObject>
 
 #include "demo_site.h"
+#include "pages.h"
 #include "tests/journeys/desk.h"
 #include "tests/support/sessions/session_bus.h"
 #include "tests/support/sessions/x_session.h"
@@ -596,6 +599,160 @@ TEST_F(Journey, ExitWorksWhileAPageRaisesDialogsWithoutEnd) {
   EXPECT_EQ(ProgramExit(), 0);
 }
 
+// Every box the program shows answers the keys as a box of any program does: Return and the
+// keypad's Enter press the default button, Space the focused one (the default as the box comes
+// up; in a prompt's field it types a space), Esc says no. One run per key goes through all of them
+// in the order a user meets them: the update question on the splash, the first-run note, a page's
+// alert, confirm and prompt, and the exit question.
+class BoxKeys : public Journey {
+ protected:
+  // The page raises its three boxes at the user's first click, each once the service has heard of
+  // the one before (a box holds up the page's requests too).
+  static constexpr const char* kAsker = R"(<html><head><meta charset="utf-8"></head><body style="height: 2000px">大厅<script>
+const say = (what) => fetch('/answer?' + encodeURIComponent(what));
+let asked = false;
+document.addEventListener('click', async () => {
+  if (asked) return;
+  asked = true;
+  alert('提示');
+  await say('alert');
+  await say('confirm ' + confirm('要继续吗？'));
+  await say('prompt ' + prompt('名字？', 'default'));
+});
+</script></body></html>)";
+
+  void SetUp() override {
+    Journey::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The service offers an update, so the splash asks its question.
+    service_.emplace(
+        [this](httplib::Server& pages) {
+          pages.Get(kLobby, [](const httplib::Request&, httplib::Response& res) { res.set_content(kAsker, "text/html"); });
+          pages.Get("/answer", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(answersMutex_);
+            answers_.push_back(req.params.empty() ? std::string() : req.params.begin()->first);
+            res.set_content("", "text/plain");
+          });
+        },
+        "qorvav12");
+    ASSERT_TRUE(service_->Serving());
+  }
+
+  std::vector<std::string> Answers() {
+    std::lock_guard lock(answersMutex_);
+    return answers_;
+  }
+  bool WaitForAnswer(const std::string& answer) {
+    return WaitUntil([&] {
+      const auto answers = Answers();
+      return std::find(answers.begin(), answers.end(), answer) != answers.end();
+    });
+  }
+
+  // A box other than `other` that has come up and has the keyboard.
+  std::optional<Window> WaitForActiveBox(unsigned long other = 0) {
+    std::optional<Window> box;
+    WaitUntil([&] {
+      box.reset();
+      for (const auto& w : Look())
+        if (w.Is("DIALOG") && w.id != other && desk_->ActiveWindow() == w.id) box = w;
+      return box.has_value();
+    });
+    return box;
+  }
+
+  bool WaitForNoBox() {
+    return WaitUntil([&] {
+      const auto windows = Look();
+      return std::none_of(windows.begin(), windows.end(), [](const Window& w) { return w.Is("DIALOG"); });
+    });
+  }
+
+  // Goes through every box with `key`; the answers a yes (`Return`, `KP_Enter`, `space`) or a no
+  // (`Escape`) gives.
+  void EveryBoxWith(const std::string& key) {
+    const bool yes = key != "Escape";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(service_->Root()));
+
+    // The update question: the keys press the word the focus ring is on (Tab to 不更新, the
+    // second); Esc is 不更新 at once.
+    const auto splash = WaitForWindow(kSplashWidth, kSplashHeight);
+    ASSERT_TRUE(splash) << "no splash";
+    const Rect word = {splash->place.x + kSplashUpdateWord.x, splash->place.y + kSplashUpdateWord.y, kSplashUpdateWord.width, kSplashUpdateWord.height};
+    ASSERT_TRUE(WaitForPixels(word, Purple)) << "更新 never showed";
+    ASSERT_TRUE(WaitUntil([&] { return desk_->ActiveWindow() == splash->id; })) << "the splash does not have the keyboard";
+    if (yes) {
+      desk_->Key("Tab");
+      desk_->Key("Tab");
+    }
+    desk_->Key(key);
+
+    // The first-run note: whichever key, it is read.
+    const auto note = WaitForActiveBox();
+    ASSERT_TRUE(note) << "no first-run note came to the front";
+    EXPECT_EQ(note->name, "Zolvue 提示");
+    desk_->Key(key);
+    EXPECT_TRUE(WaitForNoBox()) << key << " left the first-run note open";
+    EXPECT_TRUE(WaitUntil([&] { return TipFile() == "off\r\n"; }));
+    EXPECT_TRUE(Opened().empty()) << "the update was taken";
+
+    // The page's own boxes, raised at a click in the page.
+    const auto main = WaitForWindow(kMainWidth, kMainHeight);
+    ASSERT_TRUE(main) << "no main window";
+    ASSERT_TRUE(WaitForPage(*main)) << "the lobby never showed";
+    const Rect page = {kPagePatch.x + 200, kPagePatch.y + 200, 8, 8};
+    ClickOn(*main, page);
+    auto box = WaitForActiveBox();
+    ASSERT_TRUE(box) << "the alert did not come to the front";
+    desk_->Key(key);
+    ASSERT_TRUE(WaitForAnswer("alert")) << key << " did not answer the alert";
+    box = WaitForActiveBox(box->id);
+    ASSERT_TRUE(box) << "the confirm box did not come to the front";
+    desk_->Key(key);
+    ASSERT_TRUE(WaitForAnswer(yes ? "confirm true" : "confirm false")) << key << " did not answer the confirm box as it should";
+    box = WaitForActiveBox(box->id);
+    ASSERT_TRUE(box) << "the prompt did not come to the front";
+    desk_->Key(key);
+    if (key == "space") {
+      // In the field, Space is a space, as in any program; Return then gives what was typed.
+      desk_->Key("Return");
+      ASSERT_TRUE(WaitUntil([&] {
+        const auto answers = Answers();
+        return std::any_of(answers.begin(), answers.end(), [](const std::string& a) { return a.starts_with("prompt "); });
+      })) << "the prompt was never answered";
+      const auto answers = Answers();
+      const auto prompt = *std::find_if(answers.begin(), answers.end(), [](const std::string& a) { return a.starts_with("prompt "); });
+      EXPECT_NE(prompt.substr(7).find(' '), std::string::npos) << "Space did not type into the prompt's field: " << prompt;
+    } else {
+      ASSERT_TRUE(WaitForAnswer(yes ? "prompt default" : "prompt null")) << key << " did not answer the prompt as it should";
+    }
+    ASSERT_TRUE(WaitForNoBox());
+
+    // The exit question.
+    ASSERT_TRUE(HoverUntilLit(*main, kExitIcon, kExitIcon)) << "the exit icon did not light up";
+    ClickOn(*main, kExitIcon);
+    ASSERT_TRUE(WaitForActiveBox()) << "the exit question did not come to the front";
+    desk_->Key(key);
+    if (yes) {
+      EXPECT_EQ(ProgramExit(), 0) << key << " did not end the program";
+      return;
+    }
+    EXPECT_TRUE(WaitForNoBox()) << "Escape left the exit question open";
+    EXPECT_TRUE(program_->Running());
+    ASSERT_TRUE(AnswerExitYes(*main));
+    EXPECT_EQ(ProgramExit(), 0);
+  }
+
+  std::optional<OwnService> service_;
+  std::mutex answersMutex_;
+  std::vector<std::string> answers_;
+};
+
+TEST_F(BoxKeys, ReturnSaysYesInEveryBox) { EveryBoxWith("Return"); }
+TEST_F(BoxKeys, TheKeypadsEnterSaysYesInEveryBox) { EveryBoxWith("KP_Enter"); }
+TEST_F(BoxKeys, SpacePressesTheFocusedButtonInEveryBox) { EveryBoxWith("space"); }
+TEST_F(BoxKeys, EscapeSaysNoInEveryBox) { EveryBoxWith("Escape"); }
+
 // A page held up by a script that never ends, or by dialogs without end, gives way to the user's
 // next choice within seconds: F5 reloads it, a category replaces it, and the held page does not
 // come back in the category's place.
@@ -678,6 +835,94 @@ TEST_F(Journey, ALoginSurvivesARestart) {
   const std::string sent = site_.CookieHeaders(kLobby)[firstRun];
   EXPECT_NE(sent.find(login), std::string::npos) << "sent: \"" << sent << "\", expected " << login;
   EXPECT_EQ(site_.Logins().size(), 1u) << "the site had to log the program in again";
+  program_->Signal(SIGTERM);
+  EXPECT_EQ(ProgramExit(), 0);
+}
+
+// What the program's pages keep on disk: the files under its storage folders, by name.
+std::uintmax_t StoredBytes(const fs::path& profile) {
+  std::uintmax_t bytes = 0;
+  for (const char* storage : {"IndexedDB", "Service Worker"}) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator file(profile / storage, error), end; !error && file != end; file.increment(error))
+      if (file->is_regular_file(error)) bytes += file->file_size(error);
+  }
+  return bytes;
+}
+
+std::uintmax_t FreeRoom(const fs::path& folder) {
+  std::error_code error;
+  const auto space = fs::space(folder, error);
+  return error ? 0 : space.available;
+}
+
+// A site stored a good deal, then the user's own files filled the disk to the last byte: started
+// again, the program shows its lobby, logged in, as on any disk, and what the site stored is left
+// for the user to decide on, since ending the lobby to free it would hold up the very page the user
+// waits for. The disk is a small tmpfs over the program's data folder; mounting one needs root.
+TEST_F(Journey, ARestartOnADiskTheUsersFilesFilledShowsTheLobbyLoggedIn) {
+  const fs::path data = root_ / "home/.local/share";
+  const std::string folder = data.string();
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=268435456") != 0) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{folder};
+
+  std::atomic<int> lobbies{0};
+  std::mutex cookiesMutex;
+  std::vector<std::string> cookies;
+  const OwnService service([&](httplib::Server& pages) {
+    // The first lobby stores 32 MiB, as a site's page might, and logs the program in.
+    pages.Get(kLobby, [&](const httplib::Request& req, httplib::Response& res) {
+      {
+        std::lock_guard lock(cookiesMutex);
+        cookies.push_back(req.get_header_value("Cookie"));
+      }
+      if (lobbies++ == 0) {
+        res.set_header("Set-Cookie", "zolvue_login=kept; Path=/; Max-Age=2592000; SameSite=Lax");
+        res.set_redirect("/store.html?mib=32");
+        return;
+      }
+      res.set_content("<html><body style=\"background: white\">大厅</body></html>", "text/html");
+    });
+    pages.Get("/store.html", [](const httplib::Request&, httplib::Response& res) { res.set_content(*demo::pages::Hostile("storage"), "text/html"); });
+  });
+  ASSERT_TRUE(service.Serving());
+
+  WriteTipFile("on\r\n");
+  ASSERT_NO_FATAL_FAILURE(StartProgram(service.Root()));
+  auto main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main);
+  const fs::path profile = data / "Zolvue/QtWebEngine/zolvue";
+  ASSERT_TRUE(WaitUntil([&] { return StoredBytes(profile) >= (std::uintmax_t{32} << 20); }, 60s)) << "the site stored " << StoredBytes(profile);
+  const std::uintmax_t stored = StoredBytes(profile);
+  {
+    // The user's own file, written until the disk takes not one byte more.
+    const int users = ::open((data / "users-file").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(users, 0);
+    const std::string block(1 << 16, 'u');
+    for (const std::size_t size : {block.size(), std::size_t{4096}, std::size_t{1}})
+      while (::write(users, block.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    ::close(users);
+  }
+  ASSERT_EQ(FreeRoom(data), 0u);
+  ASSERT_TRUE(AnswerExitYes(*main));
+  ASSERT_EQ(ProgramExit(), 0);
+
+  seen_.clear();
+  ASSERT_NO_FATAL_FAILURE(StartProgram(service.Root()));
+  main = WaitForWindow(kMainWidth, kMainHeight);
+  ASSERT_TRUE(main) << "no main window on the full disk";
+  EXPECT_TRUE(WaitForPage(*main)) << "the lobby never showed on the full disk";
+  EXPECT_EQ(lobbies, 2) << "the lobby was loaded again";
+  {
+    std::lock_guard lock(cookiesMutex);
+    ASSERT_EQ(cookies.size(), 2u);
+    EXPECT_NE(cookies.back().find("zolvue_login=kept"), std::string::npos) << "the login was lost: " << cookies.back();
+  }
+  EXPECT_GE(StoredBytes(profile), stored * 9 / 10) << "the site's storage was cleared";
   program_->Signal(SIGTERM);
   EXPECT_EQ(ProgramExit(), 0);
 }

@@ -384,6 +384,29 @@ TEST_F(BrowserTest, PagePermissionRequestsAreDenied) {
   EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.geoAnswer")).toString() == "denied 1"; }));
 }
 
+// DPlayer, the player of many Chinese video sites, names its comments' animation in quotes,
+// which current browsers take and this engine does not: its comments fly across the film all the
+// same, once the user starts it.
+TEST_F(BrowserTest, DPlayersCommentsFlyAcrossTheFilm) {
+  ASSERT_TRUE(Load(server.Url("/static/dplayer/danmaku.html")));
+  ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("!!document.querySelector('.dplayer-play-icon')")).toBool(); }));
+  ClickElement(View(), *browser->Page(), ".dplayer-play-icon");
+  // How many comments on their way stand well apart from where each was first seen.
+  const QString moved = QStringLiteral(R"((() => {
+      const first = window.firstSeen || (window.firstSeen = new Map());
+      let moved = 0;
+      for (const comment of document.querySelectorAll('.dplayer-danmaku-move')) {
+        const left = comment.getBoundingClientRect().left;
+        if (!first.has(comment)) first.set(comment, left);
+        else if (Math.abs(first.get(comment) - left) > 50) ++moved;
+      }
+      return moved;
+    })())");
+  EXPECT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), moved).toInt() >= 10; }))
+      << "comments on the way: " << RunScript(*browser->Page(), QStringLiteral("document.querySelectorAll('.dplayer-danmaku-move').length")).toInt()
+      << ", the film at " << RunScript(*browser->Page(), QStringLiteral("document.querySelector('video').currentTime")).toDouble() << " s";
+}
+
 TEST_F(BrowserTest, VideoFullScreenFillsTheScreenAndEscapeReturns) {
   ASSERT_TRUE(Load(server.Url("/zvrom/play/101.html")));
   ClickElement(View(), *browser->Page(), "#fullscreen");

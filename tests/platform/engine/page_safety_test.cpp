@@ -594,8 +594,9 @@ TEST_F(PageSafetyTest, APageCannotReadTheClipboard) {
   EXPECT_FALSE(RunScript(*browser->Page(), QStringLiteral("window.pasted")).toBool());
 }
 
-// As in any browser, a click lets the page put text on the clipboard (a film's share link); by
-// itself, from a timer or a script, it cannot replace what the user copied.
+// As in any browser, a click lets the page put text on the clipboard with document.execCommand('copy')
+// (a film's 复制链接 button); by itself, from a timer or a script, it cannot replace what the user
+// copied, and navigator.clipboard.writeText is refused even at a click.
 TEST_F(PageSafetyTest, APageCopiesToTheClipboardOnlyAtTheUsersClick) {
   QStringList held;
   QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, browser->Page(), [&] { held.append(QGuiApplication::clipboard()->text()); });
@@ -613,8 +614,10 @@ TEST_F(PageSafetyTest, APageCopiesToTheClipboardOnlyAtTheUsersClick) {
         return done;
       };
     })())"));
-  AddControl(*browser->Page(), QStringLiteral("copy"), 0,
-             QStringLiteral("Object.assign(document.createElement('button'), {onclick: () => { window.copied = window.copyText('at the click'); }})"));
+  AddControl(*browser->Page(), QStringLiteral("copy"), 0, QStringLiteral(R"(Object.assign(document.createElement('button'), {onclick: () => {
+      window.copied = window.copyText('at the click');
+      navigator.clipboard.writeText('through the api').then(() => { window.written = 'written'; }, e => { window.written = e.name; });
+    }}))"));
   EXPECT_FALSE(RunScript(*browser->Page(), QStringLiteral("window.copyText('by itself')")).toBool());
   RunScript(*browser->Page(), QStringLiteral("setTimeout(() => { window.timed = window.copyText('from a timer'); }, 0); true"));
   ASSERT_TRUE(WaitUntil([&] { return RunScript(*browser->Page(), QStringLiteral("window.timed !== undefined")).toBool(); }));
@@ -625,6 +628,14 @@ TEST_F(PageSafetyTest, APageCopiesToTheClipboardOnlyAtTheUsersClick) {
   EXPECT_FALSE(held.contains(QStringLiteral("by itself")));
   EXPECT_FALSE(held.contains(QStringLiteral("from a timer")));
   EXPECT_FALSE(RunScript(*browser->Page(), QStringLiteral("window.timed")).toBool());
+  EXPECT_TRUE(RunScript(*browser->Page(), QStringLiteral("window.copied")).toBool());
+  QString written;
+  EXPECT_TRUE(WaitUntil([&] {
+    written = RunScript(*browser->Page(), QStringLiteral("window.written || ''")).toString();
+    return !written.isEmpty();
+  }));
+  EXPECT_EQ(written, QStringLiteral("NotAllowedError"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("at the click")) << held.join(u'|').toStdString();
 }
 
 }  // namespace

@@ -8,13 +8,14 @@
 
 namespace zolvue::testing_support {
 
-// A service of the test's own on loopback: its version page says the program is current, and
-// `pages` adds what else it serves. It serves until destroyed.
+// A service of the test's own on loopback: its version page names `version` (the program's own
+// unless told, so the program is current), and `pages` adds what else it serves. It serves until
+// destroyed.
 class OwnService {
  public:
-  explicit OwnService(const std::function<void(httplib::Server&)>& pages) {
-    server_.Get("/zvpcs.asp", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<html><head><title>qorvav11</title></head><body></body></html>", "text/html");
+  explicit OwnService(const std::function<void(httplib::Server&)>& pages, const std::string& version = "qorvav11") {
+    server_.Get("/zvpcs.asp", [version](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<html><head><title>" + version + "</title></head><body></body></html>", "text/html");
     });
     pages(server_);
     port_ = server_.bind_to_any_port("127.0.0.1");
