@@ -18,10 +18,10 @@ enum class LoadFailure {
   Insecure,           // the secure connection failed: a certificate or TLS fault
   ServerError,        // the server answered with an error and nothing to show
   // The proxy the user set is what failed, not the service.
-  ProxyUnreachable,     // the proxy refused the connection, or its automatic configuration could not be had
+  ProxyUnreachable,         // the proxy refused the connection, or its automatic configuration could not be had
   ProxyCannotReachService,  // the proxy took the request but could not reach the service (502, 504, SOCKS failure)
-  ProxyLogin,           // the proxy wants a user name and password that it was not given
-  ProxyError,           // the proxy answered in a way nothing can be made of
+  ProxyLogin,               // the proxy wants a user name and password that it was not given
+  ProxyError,               // the proxy answered in a way nothing can be made of
 };
 
 // Where the engine says a load failure came from.

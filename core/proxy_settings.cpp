@@ -164,9 +164,9 @@ std::optional<ProxyServer> ParseProxy(std::string_view text, ProxyServer::Kind f
     const std::string name = Lower(rest.substr(0, scheme));
     if (name == "http")
       proxy.kind = ProxyServer::Kind::Http;
-    else if (name == "socks5" || name == "socks5h")
+    else if (name == "socks5" || name == "socks5h" || name == "socks")  // the desktops' socks:// is SOCKS5
       proxy.kind = ProxyServer::Kind::Socks5;
-    else if (name == "socks" || name == "socks4" || name == "socks4a")
+    else if (name == "socks4" || name == "socks4a")
       proxy.kind = ProxyServer::Kind::Socks4;
     else
       return std::nullopt;  // https:// proxies and the like: not one the desktops set
@@ -252,7 +252,12 @@ ProxyConfig FromEnvironment(const std::function<std::optional<std::string>(std::
     const auto value = get(name);
     return value && !value->empty() ? ParseProxy(*value, kind) : std::nullopt;
   };
-  std::vector<std::string> bypass = Split(get("no_proxy").value_or(""), ", ");
+  // no_proxy's names match any name that ends with them, as the engine reads them there.
+  std::vector<std::string> bypass;
+  for (auto& entry : Split(get("no_proxy").value_or(""), ", ")) {
+    const bool address = entry.find_first_not_of("0123456789.:/[]") == std::string::npos;
+    bypass.push_back(entry == "*" || entry.starts_with("*") || address ? entry : "*" + entry);
+  }
   if (auto all = proxy("all_proxy", ProxyServer::Kind::Http)) {
     if (all->kind == ProxyServer::Kind::Http) return Manual(all, all, std::nullopt, std::move(bypass));
     return Manual(std::nullopt, std::nullopt, all, std::move(bypass));
@@ -298,7 +303,8 @@ std::vector<std::string> ProxySwitches(const ProxyConfig& config) {
 
 bool NamesProxySwitches(std::string_view switches) {
   for (const auto& one : Split(switches, " "))
-    if (one.starts_with("--proxy-server") || one.starts_with("--proxy-pac-url") || one.starts_with("--no-proxy-server") || one.starts_with("--proxy-auto-detect"))
+    if (one.starts_with("--proxy-server") || one.starts_with("--proxy-pac-url") || one.starts_with("--no-proxy-server") ||
+        one.starts_with("--proxy-auto-detect"))
       return true;
   return false;
 }

@@ -65,7 +65,9 @@ ProxyConfig FromGnome(const GnomeProxySettings& settings);
 std::optional<ProxyConfig> FromKde(std::string_view kioslaverc);
 
 // The environment's http_proxy, https_proxy, all_proxy, no_proxy and auto_proxy (each also in
-// capitals), read as Chromium does; `variable` gives a variable's value, none when unset.
+// capitals), in the engine's order; `variable` gives a variable's value, none when unset. Unlike
+// the engine, which reads every proxy in them as the variable's own kind (an HTTP proxy for
+// all_proxy=socks5://…), the scheme written is kept, as curl and the desktops keep it.
 ProxyConfig FromEnvironment(const std::function<std::optional<std::string>(std::string_view)>& variable);
 
 // The engine's switches that stand for `config`: --proxy-server with --proxy-bypass-list,
@@ -81,7 +83,8 @@ std::optional<ProxyServer> ProxyFor(const ProxyConfig& config, std::string_view 
 std::optional<std::string> ProxyNameFor(const ProxyConfig& config, std::string_view scheme, std::string_view host);
 
 // Parses a proxy as the environment and the desktops write it ("socks5://h:1080", "h:3128",
-// "http://h 8080"); `fallback` when it names no scheme.
+// "http://h 8080"); `fallback` when it names no scheme. socks:// is SOCKS5, as GNOME and KDE mean
+// it; only socks4:// is SOCKS4.
 std::optional<ProxyServer> ParseProxy(std::string_view text, ProxyServer::Kind fallback);
 
 }  // namespace zolvue::core

@@ -42,8 +42,8 @@ TEST(LoadFailureTest, ErrorCodesMeanWhatTheUserIsTold) {
       {FailureSource::Other, 500, std::nullopt},  // the server's own error page, which is shown
       {FailureSource::Connection, 404, std::nullopt},
       // The proxy's own failures, whoever's domain the engine files them under.
-      {FailureSource::Connection, -130, LoadFailure::ProxyUnreachable},  // the proxy refused
-      {FailureSource::Other, -131, LoadFailure::ProxyUnreachable},       // its configuration script could not be had
+      {FailureSource::Connection, -130, LoadFailure::ProxyUnreachable},         // the proxy refused
+      {FailureSource::Other, -131, LoadFailure::ProxyUnreachable},              // its configuration script could not be had
       {FailureSource::Connection, -111, LoadFailure::ProxyCannotReachService},  // a tunnel it would not open (502 to CONNECT)
       {FailureSource::Connection, -120, LoadFailure::ProxyCannotReachService},  // SOCKS could not reach the service
       {FailureSource::Connection, -121, LoadFailure::ProxyCannotReachService},
@@ -62,9 +62,14 @@ TEST(LoadFailureTest, GatewayStatusesThroughAProxyAreTheProxys) {
     bool throughProxy;
     std::optional<LoadFailure> failure;
   } cases[] = {
-      {502, true, LoadFailure::ProxyCannotReachService}, {504, true, LoadFailure::ProxyCannotReachService}, {407, true, LoadFailure::ProxyLogin},
-      {500, true, std::nullopt},                          {404, true, std::nullopt},                          {502, false, std::nullopt},
-      {-102, true, LoadFailure::ServerUnreachable},       {-3, true, std::nullopt},
+      {502, true, LoadFailure::ProxyCannotReachService},
+      {504, true, LoadFailure::ProxyCannotReachService},
+      {407, true, LoadFailure::ProxyLogin},
+      {500, true, std::nullopt},
+      {404, true, std::nullopt},
+      {502, false, std::nullopt},
+      {-102, true, LoadFailure::ServerUnreachable},
+      {-3, true, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ClassifyLoadFailure(FailureSource::Other, c.code, c.throughProxy), c.failure) << c.code;
 }
@@ -72,10 +77,9 @@ TEST(LoadFailureTest, GatewayStatusesThroughAProxyAreTheProxys) {
 TEST(LoadFailureTest, EachFailureHasItsOwnChineseSentence) {
   EXPECT_EQ(FailureSentence(LoadFailure::ServerUnreachable), "服务器连接失败");
   EXPECT_EQ(FailureSentence(LoadFailure::NetworkDown), "网络已断开");
-  const LoadFailure all[] = {LoadFailure::ServerUnreachable, LoadFailure::NetworkDown,      LoadFailure::NameNotResolved,
-                             LoadFailure::TimedOut,          LoadFailure::Insecure,         LoadFailure::ServerError,
-                             LoadFailure::ProxyUnreachable,  LoadFailure::ProxyCannotReachService, LoadFailure::ProxyLogin,
-                             LoadFailure::ProxyError};
+  const LoadFailure all[] = {LoadFailure::ServerUnreachable, LoadFailure::NetworkDown, LoadFailure::NameNotResolved,  LoadFailure::TimedOut,
+                             LoadFailure::Insecure,          LoadFailure::ServerError, LoadFailure::ProxyUnreachable, LoadFailure::ProxyCannotReachService,
+                             LoadFailure::ProxyLogin,        LoadFailure::ProxyError};
   for (auto a : all)
     for (auto b : all)
       if (a != b) {

@@ -20,7 +20,8 @@ TEST(ProxySettingsTest, ProxiesParseAsTheDesktopsAndTheEnvironmentWriteThem) {
       {"http://proxy.example 8080", ProxyServer{Kind::Http, "proxy.example", 8080}},  // KDE's way
       {"socks5://127.0.0.1:1080", ProxyServer{Kind::Socks5, "127.0.0.1", 1080}},
       {"socks5h://127.0.0.1", ProxyServer{Kind::Socks5, "127.0.0.1", 1080}},
-      {"socks://127.0.0.1:1080", ProxyServer{Kind::Socks4, "127.0.0.1", 1080}},  // the engine's reading of socks://
+      {"socks://127.0.0.1:1080", ProxyServer{Kind::Socks5, "127.0.0.1", 1080}},  // as the desktops mean it
+      {"socks4://127.0.0.1:1080", ProxyServer{Kind::Socks4, "127.0.0.1", 1080}},
       {"http://user:secret@proxy.example:3128", ProxyServer{Kind::Http, "proxy.example", 3128}},
       {"http://[::1]:3128", ProxyServer{Kind::Http, "::1", 3128}},
       {"proxy.example", ProxyServer{Kind::Http, "proxy.example", 80}},
@@ -71,7 +72,9 @@ TEST(ProxySettingsTest, GnomeSettingsBecomeTheEnginesSwitches) {
       {"every kind, SOCKS for the rest", gnome("manual", {"h", 1}, {"s", 2}, {"k", 3}), {"--proxy-server=http=http://h:1;https=http://s:2;socks=socks5://k:3"}},
       {"the same proxy for all", gnome("manual", {"h", 1}, none, {"k", 3}, {}, true), {"--proxy-server=http=http://h:1;https=http://h:1"}},
       {"manual with no host", gnome("manual", none, none, none), {"--no-proxy-server"}},
-      {"a bypass entry that would split the switches", gnome("manual", {"h", 1}, none, none, {"a b", "ok"}), {"--proxy-server=http=http://h:1", "--proxy-bypass-list=ok"}},
+      {"a bypass entry that would split the switches",
+       gnome("manual", {"h", 1}, none, none, {"a b", "ok"}),
+       {"--proxy-server=http=http://h:1", "--proxy-bypass-list=ok"}},
       {"automatic", gnome("auto", none, none, none, {}, false, "http://127.0.0.1:8000/proxy.pac"), {"--proxy-pac-url=http://127.0.0.1:8000/proxy.pac"}},
       {"automatic, asking the network", gnome("auto", none, none, none), {"--proxy-auto-detect"}},
   };
@@ -104,6 +107,8 @@ TEST(ProxySettingsTest, KdeAndTheEnvironmentReadAsTheEngineReadsThem) {
   EXPECT_EQ(env({{"SOCKS_SERVER", "k:3"}}).socks, (ProxyServer{Kind::Socks5, "k", 3}));
   EXPECT_EQ(env({{"auto_proxy", "http://h/p.pac"}}).pacUrl, "http://h/p.pac");
   EXPECT_EQ(env({{"no_proxy", "*"}}).mode, ProxyConfig::Mode::Direct);
+  EXPECT_EQ(env({{"http_proxy", "h:1"}, {"no_proxy", "example.com,.intranet,10.0.0.0/8"}}).bypass,
+            (std::vector<std::string>{"*example.com", "*.intranet", "10.0.0.0/8"}));
   EXPECT_EQ(env({}).mode, ProxyConfig::Mode::Direct);
 }
 
@@ -119,14 +124,9 @@ TEST(ProxySettingsTest, TheProxyNamedIsTheOneThePageWentTo) {
     const char* host;
     std::optional<std::string> name;
   } cases[] = {
-      {"http", "zolvue.test", "127.0.0.1:3128"},
-      {"https", "zolvue.test", "127.0.0.1:1080"},  // no HTTPS proxy: SOCKS serves the rest
-      {"http", "video.intranet", std::nullopt},
-      {"http", "intranet", std::nullopt},
-      {"http", "10.1.2.3", std::nullopt},
-      {"http", "11.1.2.3", "127.0.0.1:3128"},
-      {"http", "www.plain.example", std::nullopt},
-      {"http", "notplain.example", "127.0.0.1:3128"},
+      {"http", "zolvue.test", "127.0.0.1:3128"}, {"https", "zolvue.test", "127.0.0.1:1080"},  // no HTTPS proxy: SOCKS serves the rest
+      {"http", "video.intranet", std::nullopt},  {"http", "intranet", std::nullopt},          {"http", "10.1.2.3", std::nullopt},
+      {"http", "11.1.2.3", "127.0.0.1:3128"},    {"http", "www.plain.example", std::nullopt}, {"http", "notplain.example", "127.0.0.1:3128"},
       {"http", "localhost", std::nullopt},  // the engine never sends loopback to a proxy
       {"http", "127.0.0.1", std::nullopt},
   };

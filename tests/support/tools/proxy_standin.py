@@ -3,8 +3,9 @@
 
 It alone knows where the service's made-up name (a `.test` host) lives, so whatever reaches the
 service by that name came through it. One line per request goes to the log, flushed at once:
-`HTTP GET http://host:port/path`, `CONNECT host:port` or `SOCKS host:port` (SOCKS5 hands over the
-name unresolved, so a line naming the host also shows that no look-up went around the proxy).
+`HTTP GET http://host:port/path`, `CONNECT host:port`, or `SOCKS host:port` for a connection and
+`SOCKS host:port GET /path` for each plain HTTP request carried over it (SOCKS5 hands over the name
+unresolved, so a line naming the host also shows that no look-up went around the proxy).
 
 Modes: `forward` carries everything; `auth` answers 407 until the request carries the user and
 password given (`--login user:password`); `fail` answers 502 Bad Gateway (HTTP) or "host
@@ -15,6 +16,7 @@ usage: proxy_standin.py --kind http|socks5 [--mode forward|auth|fail] [--port N]
 """
 import argparse
 import base64
+import re
 import select
 import socket
 import socketserver
@@ -50,7 +52,11 @@ def where(host, port):
     return None
 
 
-def pipe(one, other):
+REQUEST_LINE = re.compile(rb"(?:^|\r\n)(GET|HEAD|POST) (\S+) HTTP/1\.[01]\r\n")
+
+
+def pipe(one, other, seen=None):
+    """Carries bytes both ways until either side closes; `seen` hears what `one` sends."""
     sockets = [one, other]
     try:
         while True:
@@ -61,6 +67,8 @@ def pipe(one, other):
                 data = source.recv(65536)
                 if not data:
                     return
+                if seen is not None and source is one:
+                    seen(data)
                 (other if source is one else one).sendall(data)
     except OSError:
         return
@@ -80,7 +88,7 @@ def read_head(connection):
 
 
 def answer(connection, status, extra=""):
-    body = b"<html><body>proxy stand-in</body></html>" if status != 407 else b""
+    body = ("<html><body>proxy stand-in: %s</body></html>" % status).encode()
     connection.sendall(("HTTP/1.1 %s\r\n%sContent-Length: %d\r\nConnection: close\r\n\r\n" % (status, extra, len(body))).encode() + body)
 
 
@@ -172,7 +180,11 @@ class Socks5Proxy(socketserver.BaseRequestHandler):
             return
         with upstream:
             connection.sendall(b"\x05\x00\x00\x01" + b"\x00" * 6)
-            pipe(connection, upstream)
+
+            def requests(data):
+                for method, path in REQUEST_LINE.findall(data):
+                    log("SOCKS %s:%d %s %s" % (host, port, method.decode(), path.decode("latin-1")))
+            pipe(connection, upstream, requests)
 
 
 class Server(socketserver.ThreadingTCPServer):
