@@ -84,7 +84,7 @@ TEST(ProxySettingsTest, GnomeSettingsBecomeTheEnginesSwitches) {
   EXPECT_FALSE(NamesProxySwitches("--lang=zh-CN --process-per-site"));
 }
 
-TEST(ProxySettingsTest, KdeAndTheEnvironmentReadAsTheEngineReadsThem) {
+TEST(ProxySettingsTest, KdeAndTheEnvironmentAreReadInTheEnginesOrder) {
   const auto kde = FromKde(
       "[Proxy Settings]\nNoProxyFor=localhost,.intranet\nProxyType=1\nhttpProxy=http://127.0.0.1 3128\nhttpsProxy=http://127.0.0.1 3129\n"
       "socksProxy=socks://127.0.0.1 1080\n\n[Other]\nProxyType=0\n");
