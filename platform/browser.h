@@ -50,6 +50,9 @@ class Browser : public QObject {
   // Whether the program's own page stands in for a page that could not be loaded (it tries
   // again by itself, on a schedule).
   virtual bool ShowsLoadFailure() const = 0;
+  // The line naming the proxy when the last load failed because of the proxy the user set (代理服务器连接失败：127.0.0.1:1080);
+  // empty otherwise.
+  virtual QString ProxyFailure() const = 0;
 
   // The widget to place in a window; the window's layout owns its geometry. Null for a browser
   // no one sees.

@@ -10,6 +10,7 @@ packages=(
   fonts-noto-cjk qt6-translations-l10n
   xvfb xauth xdotool trayer openbox x11-utils wmctrl
   dbus dbus-bin dbus-daemon at-spi2-core python3-pyatspi python3-dbus python3-gi
+  dconf-gsettings-backend gsettings-desktop-schemas libglib2.0-bin
   sway xwayland qt6-wayland
   ffmpeg
   desktop-file-utils appstream

@@ -11,6 +11,13 @@
 #include "windows/window_placement.h"
 
 namespace zolvue::windows {
+namespace {
+
+// Where the splash says what happened, and the room above its action words, in twips.
+constexpr float kFailureTop = 1960;
+constexpr float kLineGap = 30;
+
+}  // namespace
 
 Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::BrowserFactory& browsers, const core::PageTable& pages, Options options)
     : SkinnedWindow(Taskbar::Unlisted, kForm2Skin, desktop, &browsers), flow_(flow), pages_(pages) {
@@ -84,11 +91,18 @@ void Form2::OnVersionPageComplete() {
 
 void Form2::Act(core::UpdateVerdict verdict) {
   switch (verdict) {
-    case core::UpdateVerdict::ConnectionFailed:
-      skin_.SetText("Label1", QStringLiteral("服务器连接失败"));
+    case core::UpdateVerdict::ConnectionFailed: {
+      // The proxy the user set, where it is what failed, is named: that is what to check.
+      // Its longer line goes a line higher, clear of 关闭 and 重试.
+      const QString proxy = skin_.BrowserControl("WebBrowser1").ProxyFailure();
+      skin_.SetText("Label1", proxy.isEmpty() ? QStringLiteral("服务器连接失败") : proxy);
+      core::Rect place = skin_.Geometry("Label1");
+      place.top = proxy.isEmpty() ? kFailureTop : kFailureTop - place.height - kLineGap;
+      skin_.SetGeometry("Label1", place);
       skin_.SetVisible("Label2", true);
       skin_.SetVisible("Label3", true);
       break;
+    }
     case core::UpdateVerdict::UpToDate:
       OpenMain();
       break;

@@ -13,6 +13,7 @@
 
 #include "core/engine_switches.h"
 #include "platform/engine/cookie_keeper.h"
+#include "platform/engine/desktop_proxy.h"
 #include "platform/engine/graphics.h"
 #include "platform/engine/language.h"
 #include "platform/engine/page_script.h"
@@ -49,6 +50,9 @@ constexpr std::array kNoOptimizerFlags = {"--no-opt", "--no-validate-asm"};
 // The engine's own media player on the session bus is switched off: it names no desktop entry and
 // cannot raise the window, and Zolvue's stands in its place, so the desktop sees one.
 //
+// The desktop's proxy where the engine cannot read it itself, and WebRTC kept to the proxy: see
+// desktop_proxy.h.
+//
 // The File System Access pickers (showOpenFilePicker, showSaveFilePicker, showDirectoryPicker) are
 // taken from pages altogether: the engine opens, and on a save truncates, the file the user picks
 // before it asks the program whether the page may write it. A page that wants a file from the user
@@ -64,6 +68,7 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   if (OptimizerOff()) {
     for (const char* flag : kNoOptimizerFlags) switches = core::WithJavaScriptFlag(switches, flag);
   }
+  switches = WithProxySwitches(switches);
   qputenv(kEngineSwitches, QByteArray::fromStdString(switches));
   // Left as the user set it otherwise, so that it can still be forced on by hand.
   if (PagesExposed()) qputenv(kEngineAccessibility, "1");
@@ -75,6 +80,7 @@ QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
     qputenv(kEngineSwitches, before);
   else
     qunsetenv(kEngineSwitches);
+  FollowProxyChanges(profile);
   return profile;
 }
 

@@ -15,6 +15,7 @@
 #include "assets/pictures.h"
 #include "core/load_failure.h"
 #include "core/program_name.h"
+#include "platform/engine/desktop_proxy.h"
 #include "platform/engine/page_script.h"
 
 namespace zolvue::platform {
@@ -26,7 +27,9 @@ constexpr QColor kWords(0xFF, 0xFF, 0xFF);
 constexpr QColor kAddress(0x9A, 0xA0, 0xAA);
 constexpr QColor kAccent(0xFF, 0x8A, 0x1F);
 
-std::optional<core::LoadFailure> FailureOf(const QWebEngineLoadingInfo& info) {
+}  // namespace
+
+std::optional<core::LoadFailure> LoadFailureOf(const QWebEngineLoadingInfo& info) {
   core::FailureSource source = core::FailureSource::Other;
   switch (info.errorDomain()) {
     case QWebEngineLoadingInfo::ConnectionErrorDomain:
@@ -41,8 +44,15 @@ std::optional<core::LoadFailure> FailureOf(const QWebEngineLoadingInfo& info) {
     default:
       break;
   }
-  return core::ClassifyLoadFailure(source, info.errorCode());
+  return core::ClassifyLoadFailure(source, info.errorCode(), ProxyNameFor(info.url()).has_value());
 }
+
+QString FailureLine(core::LoadFailure failure, const QUrl& url) {
+  const std::string line = core::FailureLine(failure, core::IsProxyFailure(failure) ? ProxyNameFor(url).value_or("") : "");
+  return QString::fromStdString(line);
+}
+
+namespace {
 
 // The network coming back is worth a try at once; where the system cannot tell (no network
 // manager), the back-off alone brings the page back.
@@ -155,7 +165,7 @@ void UnreachablePage::OnLoading(const QWebEngineLoadingInfo& info) {
       break;
   }
   loadLimit_.stop();
-  const auto failure = FailureOf(info);
+  const auto failure = LoadFailureOf(info);
   if (!failure) {
     KeepTrying();
     return ResumeIfStillShown();
@@ -179,8 +189,7 @@ void UnreachablePage::OnTimeLimit() {
 }
 
 void UnreachablePage::ShowFailure(core::LoadFailure failure) {
-  const std::string_view sentence = core::FailureSentence(failure);
-  sentence_->setText(QString::fromUtf8(sentence.data(), static_cast<qsizetype>(sentence.size())));
+  sentence_->setText(FailureLine(failure, wanted_));
   address_->setText(wanted_.toDisplayString());
   Cover();
   retry_.LoadFailed();

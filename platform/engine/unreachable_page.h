@@ -18,6 +18,12 @@ class QWebEngineView;
 
 namespace zolvue::platform {
 
+// The failure a load that ended so stands for, the proxy's told apart where one was used; none for
+// a load that was only interrupted or got a page of its own to show.
+std::optional<core::LoadFailure> LoadFailureOf(const QWebEngineLoadingInfo& info);
+// The line that says so, naming the proxy for a failure of the proxy that `url` went to.
+QString FailureLine(core::LoadFailure failure, const QUrl& url);
+
 // Zolvue's own page for a page of the service that could not be loaded, in place of the engine's
 // stock one: dark like the skin, the brand, one plain line saying what happened, the address
 // the user chose last and a 重试 button. It tries again by itself, waiting longer each time, and

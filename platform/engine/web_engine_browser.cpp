@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 
@@ -66,6 +67,12 @@ WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent)
   // (see OnLoadFinished), so a plain page such as a server's error page is not black on black.
   page_->setBackgroundColor(Qt::black);
 
+  // Before the load's end reaches the window: what the proxy did to it.
+  connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return proxyFailure_.clear();
+    const auto failure = info.status() == QWebEngineLoadingInfo::LoadFailedStatus ? LoadFailureOf(info) : std::nullopt;
+    proxyFailure_ = failure && core::IsProxyFailure(*failure) ? FailureLine(*failure, info.url()) : QString();
+  });
   // Queued, so that every event reaches the window after the call that caused it has returned.
   connect(page_, &QWebEnginePage::loadStarted, this, &WebEngineBrowser::OnLoadStarted, Qt::QueuedConnection);
   connect(page_, &QWebEnginePage::loadFinished, this, &WebEngineBrowser::OnLoadFinished, Qt::QueuedConnection);

@@ -34,6 +34,7 @@ class WebEngineBrowser : public Browser {
   std::optional<std::string> RootMarkup() const override { return markup_; }
   QString DocumentAddress() const override { return address_; }
   bool ShowsLoadFailure() const override;
+  QString ProxyFailure() const override { return proxyFailure_; }
   QWidget* View() override { return view_; }
   void Release() override;
 
@@ -57,6 +58,7 @@ class WebEngineBrowser : public Browser {
   std::optional<QUrl> pendingLoad_;
   std::optional<std::string> markup_;
   QString address_;
+  QString proxyFailure_;
   // Counts loads, so a markup read that returns after the next load has started is dropped.
   quint64 loadGeneration_ = 0;
   bool loading_ = false;         // between loadStarted and loadFinished

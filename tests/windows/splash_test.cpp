@@ -222,6 +222,28 @@ TEST_F(SplashTest, RetryChecksAgainAndLabelsStayShown) {
   EXPECT_TRUE(MainOpened());
 }
 
+// A proxy that failed is named, a line above 重试 and 关闭 so that neither is covered; once the
+// service answers through it the splash goes on as ever.
+TEST_F(SplashTest, AProxyThatFailedIsNamedClearOfTheActionWords) {
+  Start();
+  VersionBrowser().proxyFailure = QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080");
+  CompleteVersionPage(std::nullopt);
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080"));
+  EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
+  for (const char* action : {"Label2", "Label3"}) {
+    EXPECT_FALSE(Controls().PixelRect("Label1").intersects(Controls().PixelRect(action))) << action;
+    EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(action).center()), action);
+  }
+
+  VersionBrowser().proxyFailure.clear();
+  Click(Controls(), "Label2");
+  CompleteVersionPage(std::nullopt);
+  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << "the service's own failure names no proxy";
+  Click(Controls(), "Label2");
+  CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
+  EXPECT_TRUE(MainOpened());
+}
+
 TEST_F(SplashTest, ActionWordsDoWhatTheySay) {
   const struct {
     const char* label;

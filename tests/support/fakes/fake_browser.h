@@ -38,6 +38,7 @@ class FakeBrowser : public platform::Browser {
   std::optional<std::string> RootMarkup() const override { return markup; }
   QString DocumentAddress() const override { return documentAddress; }
   bool ShowsLoadFailure() const override { return showsLoadFailure; }
+  QString ProxyFailure() const override { return proxyFailure; }
   QWidget* View() override { return nullptr; }
   void Release() override { calls.append(QStringLiteral("Release")); }
 
@@ -58,6 +59,7 @@ class FakeBrowser : public platform::Browser {
   std::optional<std::string> markup;
   QString documentAddress;
   bool showsLoadFailure = false;
+  QString proxyFailure;
   bool downloadsRefused = false;
   float width = 0;
   double zoom = 1;

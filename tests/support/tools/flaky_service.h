@@ -27,6 +27,7 @@ class FlakyService : public QObject {
   void Serve(const QString& path, const QByteArray& type, const QByteArray& body);
   void SetMode(Mode mode);
 
+  quint16 Port() const { return port_; }
   QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
   // Requests for `path` that reached the service, however they were answered.
   int Requests(const QString& path) const { return requests_.value(path); }
