@@ -102,8 +102,6 @@ void WebEngineBrowser::MakePage() {
     emit DownloadComplete();
   });
   connect(page_, &WebPage::AnsweringAgain, this, [this] { ShowNotAnswering(false); });
-  // What it was asked while it waited for the engine.
-  StartPendingLoad();
 }
 
 // Tells the user why the page does nothing, and what ends it. Clicks go on to the page under the
@@ -145,16 +143,20 @@ void WebEngineBrowser::Navigate(const QString& address) {
     return;
   }
   // Unseen, the page is made ready from the event loop, so that a window shown in the same breath
-  // reaches the screen first; or, waiting, as the engine starts. Any other call meanwhile starts
-  // it at once, so calls keep their order.
+  // reaches the screen first; or, waiting, as the engine starts, after every waiting page has
+  // been made, in the order the loads were asked for. Any other call meanwhile starts it at once,
+  // so calls keep their order.
   StartPendingLoad();
   pendingLoad_ = QUrl(address);
-  if (!waiting_) QMetaObject::invokeMethod(this, &WebEngineBrowser::StartPendingLoad, Qt::QueuedConnection);
+  if (waiting_)
+    profile_.WhenStarted(this, [this] { StartPendingLoad(); });
+  else
+    QMetaObject::invokeMethod(this, &WebEngineBrowser::StartPendingLoad, Qt::QueuedConnection);
 }
 
 void WebEngineBrowser::StartPendingLoad() {
   if (!pendingLoad_) return;
-  // The page, made as the engine starts, starts the load itself.
+  // The load goes as the engine starts, which makes the page first.
   if (waiting_) {
     profile_.Start();
     return;
