@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -535,9 +536,9 @@ TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
 }
 
 // An engine started only when asked (the program's, started behind its splash): the browsers no
-// one sees wait with what they were asked, and their requests leave as it starts, in the order
-// asked, whatever the order the browsers were made in. Whatever needs the engine starts it.
-TEST(EngineStart, BrowsersNoOneSeesWaitForItAndLoadInTheOrderAsked) {
+// one sees wait with what they were asked, and their loads go as it starts. Whatever needs the
+// engine starts it.
+TEST(EngineStart, BrowsersNoOneSeesWaitForItAndLoadWhatTheyWereAskedAsItStarts) {
   const struct {
     const char* name;
     // Returns what it made, to go before the engine.
@@ -573,14 +574,17 @@ TEST(EngineStart, BrowsersNoOneSeesWaitForItAndLoadInTheOrderAsked) {
     QSignalSpy statisticsComplete(statistics.get(), &Browser::DocumentComplete);
     const auto shown = c.start(engine, window);
     EXPECT_TRUE(engine.Started());
-    EXPECT_NE(page(version), nullptr);
+    ASSERT_NE(page(version), nullptr);
+    ASSERT_NE(page(statistics), nullptr);
+    EXPECT_EQ(page(version)->requestedUrl(), QUrl(server.Url("/zvpcs.asp")));
+    EXPECT_EQ(page(statistics)->requestedUrl(), QUrl(server.Url("/zvtj.html")));
     EXPECT_EQ(page(released), nullptr) << "released before the start, it never needs a page";
     ASSERT_TRUE(WaitUntil([&] { return versionComplete.count() == 1 && statisticsComplete.count() == 1; }));
     EXPECT_TRUE(version->RootMarkup().value_or("").find("<TITLE>qorvav11</TITLE>") != std::string::npos);
-    {
-      std::lock_guard lock(logMutex);
-      EXPECT_EQ(requests, (std::vector<std::string>{"GET /zvpcs.asp", "GET /zvtj.html"}));
-    }
+    // Both leave together; the service may hear them in either order.
+    std::lock_guard lock(logMutex);
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /zvpcs.asp", "GET /zvtj.html"}));
   }
 }
 
