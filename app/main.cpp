@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,7 +110,7 @@ int main(int argc, char* argv[]) {
   if (!root) return 2;
 
   // One program per user data folder, where the browser profile lives: two on one profile would
-  // damage it. Made before the engine, the lock is let go only after the profile is written.
+  // damage it. Taken before the engine starts, the lock is let go only after the profile is written.
   zolvue::platform::SingleInstance instance(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
   switch (instance.Claim()) {
     case zolvue::platform::SingleInstance::Role::First:
@@ -124,24 +125,41 @@ int main(int argc, char* argv[]) {
   // The film playing in any page, for the desktop's media controls and the keyboard's media keys.
   // It outlives every page, so a page's last report never finds it gone.
   zolvue::platform::MediaSession media;
-  // The site is read aloud only where assistive technology is at work: the engine's accessibility
-  // costs every page, and the engine takes the choice as it starts.
-  zolvue::platform::ExposePagesToAssistiveTechnology(zolvue::platform::AssistiveTechnologyActive());
+  // Read by the engine as it starts.
   zolvue::platform::RunScriptsWithoutOptimizer(parser.isSet(noOptimizerOption));
-  // The engine is made before the windows so that it is destroyed after every page of theirs.
-  zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data());
+  // Made before the windows so that it is destroyed after every page of theirs; the engine itself
+  // starts behind the splash, which needs none of it.
+  zolvue::platform::WebEngine engine(QStringLiteral("zolvue"), arguments.data(), zolvue::platform::WebEngine::Starting::WhenAsked);
   engine.OnPageMade([&media](QWebEnginePage& page) { media.Watch(page); });
   zolvue::platform::QtDesktop desktop(QString::fromStdString(*root));
   // The skin shows the service's site only; a link the user clicks to another site opens in their
   // browser, through the desktop, the one place that starts other programs.
   engine.KeepToSite(QUrl(QString::fromStdString(*root)), [&desktop](const QUrl& address) { desktop.OpenOtherSite(address.toString(QUrl::FullyEncoded)); });
   // What a page offers for download is kept in the user's download folder, never opened.
-  zolvue::platform::DownloadSaver downloads(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
+  std::optional<zolvue::platform::DownloadSaver> downloads;
   zolvue::windows::Program program(desktop, engine, zolvue::core::PageTable(*root), {});
   instance.OnBringForward([&program] { program.BringForward(); });
-  zolvue::platform::MprisPlayer mediaPlayer(media, [&program] { program.BringForward(); });
-  zolvue::platform::MediaKeys mediaKeys(media);
+  std::optional<zolvue::platform::MprisPlayer> mediaPlayer;
+  std::optional<zolvue::platform::MediaKeys> mediaKeys;
   zolvue::platform::QuitOnTerminationRequest([&desktop] { desktop.QuitNow(); });
-  program.Start();
+  program.Start([&] {
+    // The site is read aloud only where assistive technology is at work: the engine's
+    // accessibility costs every page, and the engine takes the choice as it starts.
+    zolvue::platform::ExposePagesToAssistiveTechnology(zolvue::platform::AssistiveTechnologyActive());
+    // The splash's pages leave for the service as the engine starts; a page offers a file only
+    // from the event loop, so the saver made next hears every offer.
+    engine.Start();
+    downloads.emplace(*engine.Profile(), desktop, zolvue::platform::DefaultDownloadFolder());
+    // What only later starts and the desktop's media controls wait on comes after the lobby has
+    // been asked for too; a later start meanwhile waits to be answered.
+    QMetaObject::invokeMethod(
+        &app,
+        [&] {
+          instance.Listen();
+          mediaPlayer.emplace(media, [&program] { program.BringForward(); });
+          mediaKeys.emplace(media);
+        },
+        Qt::QueuedConnection);
+  });
   return QApplication::exec();
 }

@@ -6,7 +6,7 @@ watcher, then runs the three programs in turn, several rounds each, every run fr
 profile in a fresh home, and prints a table of medians, ranges and Zolvue's ratio to each peer:
 
   first window   launch to the first top-level window of the program mapped on the X server
-  lobby loaded   launch to the demo lobby's load event, as the service clocks its report, and for
+  lobby shown    launch to the demo lobby's load event, as the service clocks its report, and for
                  Zolvue, which loads it unseen while the splash checks the version, no earlier
                  than its main window is mapped
   memory         PSS summed over the program's whole process tree, some seconds after the lobby;
@@ -572,6 +572,7 @@ def playback(args, programs):
 def measure(args, programs, films, round_of):
     """Brings up the desk and the service, runs the rounds, each starting with the next program so
     that none always goes first, and takes everything down again; every run's figures."""
+    args.load = [os.getloadavg()[0]]
     log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at start")
     workdir = tempfile.mkdtemp(prefix="zolvue-bench-")
     desk = service = None
@@ -590,6 +591,7 @@ def measure(args, programs, films, round_of):
         if desk:
             desk.close()
         shutil.rmtree(workdir, ignore_errors=True)
+    args.load.append(os.getloadavg()[0])
     log(f"bench: load {os.getloadavg()[0]:.2f} {os.getloadavg()[1]:.2f} {os.getloadavg()[2]:.2f} at end")
     if args.json:
         with open(args.json, "w") as f:
@@ -601,7 +603,7 @@ def measure(args, programs, films, round_of):
 
 METRICS = [
     ("first_window_s", "launch → first window (s)", "{:.3f}"),
-    ("lobby_s", "launch → lobby loaded (s)", "{:.3f}"),
+    ("lobby_s", "launch → lobby shown (s)", "{:.3f}"),
     ("pss_mib", "memory, PSS of the process tree (MiB)", "{:.0f}"),
     ("uss_mib", "memory, private to the tree (MiB)", "{:.0f}"),
     ("processes", "processes", "{:.0f}"),
@@ -813,7 +815,9 @@ def main():
             yield result
 
     results = measure(args, programs, None, round_of)
-    print(f"{args.rounds} rounds; medians, (min–max)\n")
+    # Start-up times stretch with whatever else the machine runs; the ratios, from rounds run side
+    # by side, far less.
+    print(f"{args.rounds} rounds; medians, (min–max); load average {args.load[0]:.2f} at the start, {args.load[1]:.2f} at the end\n")
     print(table(results, programs, [(key, title.format(idle=args.idle), form) for key, title, form in METRICS]))
 
 

@@ -31,13 +31,16 @@ std::unique_ptr<Window> Program::OverMain(std::unique_ptr<Window> window) {
   return window;
 }
 
-void Program::Start() {
+void Program::Start(std::function<void()> behindSplash) {
   flow_.Start();
-  // The main window, which the version page will likely open, is made from the event loop once
-  // the splash is on its way to the screen, and its lobby loads meanwhile. The small windows wait
-  // until they are wanted: most runs never show them, and their faces would only take memory.
-  QMetaObject::invokeMethod(
-      splash_.get(), [this] { Main().PreloadLobby(); }, Qt::QueuedConnection);
+  // The main window, which the version page will likely open, is made once the splash is on the
+  // screen, and its lobby loads meanwhile. The small windows wait until they are wanted: most runs
+  // never show them, and their faces would only take memory. A splash the desktop does not draw
+  // holds nothing up for longer than the engine takes to start.
+  WhenOnScreen(*splash_, std::chrono::milliseconds(200), [this, behindSplash = std::move(behindSplash)] {
+    if (behindSplash) behindSplash();
+    Main().PreloadLobby();
+  });
 }
 
 void Program::BringForward() {

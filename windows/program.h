@@ -25,7 +25,9 @@ class Program {
   Program(platform::Desktop& desktop, platform::BrowserFactory& browsers, core::PageTable pages, Options options);
   ~Program();
 
-  void Start();
+  // Shows the splash; once it is on the screen, runs `behindSplash` (the program's heavy start,
+  // such as the browser engine's), then makes the main window and has it load the lobby.
+  void Start(std::function<void()> behindSplash = {});
   // Another start of the program asks this one to come forward.
   void BringForward();
 

@@ -1,6 +1,12 @@
 #include "windows/window_placement.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+
+#include <utility>
 
 namespace zolvue::windows {
 
@@ -16,6 +22,35 @@ void Place(QWidget& window, const QRect& place) {
   window.setFixedSize(place.size());
   window.move(place.topLeft());
 }
+
+// Qt draws a widget window as it handles the window's exposure, and sends what it drew on in the
+// same breath; the next turn of the event loop comes after both.
+class FirstExposure final : public QObject {
+ public:
+  FirstExposure(QWidget& window, std::chrono::milliseconds longest, std::function<void()> then)
+      : QObject(&window), handle_(window.windowHandle()), then_(std::move(then)) {
+    if (handle_) handle_->installEventFilter(this);
+    QTimer::singleShot(handle_ ? longest : std::chrono::milliseconds(0), this, &FirstExposure::Done);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == handle_ && event->type() == QEvent::Expose && handle_->isExposed())
+      QMetaObject::invokeMethod(this, &FirstExposure::Done, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  void Done() {
+    if (!then_) return;
+    if (handle_) handle_->removeEventFilter(this);
+    const auto then = std::exchange(then_, nullptr);
+    deleteLater();
+    then();
+  }
+
+  QPointer<QWindow> handle_;
+  std::function<void()> then_;
+};
 
 }  // namespace
 
@@ -48,5 +83,7 @@ void Minimize(QWidget& window) {
   window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.showMinimized();
 }
+
+void WhenOnScreen(QWidget& window, std::chrono::milliseconds longest, std::function<void()> then) { new FirstExposure(window, longest, std::move(then)); }
 
 }  // namespace zolvue::windows

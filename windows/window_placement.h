@@ -4,6 +4,9 @@
 
 #include <QRect>
 
+#include <chrono>
+#include <functional>
+
 class QWidget;
 
 namespace zolvue::windows {
@@ -23,5 +26,10 @@ void ShowAndActivate(QWidget& window);
 
 // Minimises a window, however it was last restored.
 void Minimize(QWidget& window);
+
+// Runs `then` once, from the event loop, when the window just shown has first been exposed and
+// drawn, so that what is painted has gone out to the window system; or after `longest`, for a
+// window the window system does not expose (covered, on another workspace) and so never draws.
+void WhenOnScreen(QWidget& window, std::chrono::milliseconds longest, std::function<void()> then);
 
 }  // namespace zolvue::windows

@@ -65,10 +65,7 @@ SingleInstance::~SingleInstance() {
 SingleInstance::Role SingleInstance::Claim() {
   const QDeadlineTimer deadline(patience_);
   for (;;) {
-    if (lock_.tryLock(0)) {
-      Listen();
-      return Role::First;
-    }
+    if (lock_.tryLock(0)) return Role::First;
     if (lock_.error() != QLockFile::LockFailedError) {
       // Better to run unguarded than not at all when the folder cannot hold a lock.
       std::fprintf(stderr, "zolvue: cannot create %s; another Zolvue may be running\n", qPrintable(lockPath_));
@@ -95,6 +92,7 @@ bool SingleInstance::AskRunningProgram() const {
 }
 
 void SingleInstance::Listen() {
+  if (server_ || !lock_.isLocked()) return;
   // Holding the lock, a socket of that name can only be one left by a program that is gone.
   QLocalServer::removeServer(serverName_);
   server_ = new QLocalServer(this);

@@ -31,8 +31,12 @@ class SingleInstance : public QObject {
   explicit SingleInstance(const QString& scope, std::chrono::milliseconds patience = std::chrono::seconds(30));
   ~SingleInstance() override;
 
-  // Needs the application object. Once First, holds the lock until destroyed.
+  // Needs the application object. Once First, holds the lock until destroyed; later starts wait
+  // for it to listen.
   Role Claim();
+  // Answers later starts from now on, once First with the lock: kept apart from the claim so that
+  // a start can show its first window before.
+  void Listen();
 
   // Runs on the UI thread each time a later start asks this program to come forward.
   void OnBringForward(std::function<void()> bringForward) { bringForward_ = std::move(bringForward); }
@@ -42,7 +46,6 @@ class SingleInstance : public QObject {
 
  private:
   bool AskRunningProgram() const;
-  void Listen();
   void Answer(QLocalSocket* socket);
 
   QString lockPath_;

@@ -8,8 +8,7 @@
 namespace zolvue::platform {
 namespace {
 
-// Words of Qt's own that Debian's catalogues leave in English. Installed before the catalogues, it
-// is asked last, so it only fills their gaps.
+// Words of the engine's own that Debian's catalogue leaves in English.
 class MissingWords : public QTranslator {
  public:
   using QTranslator::QTranslator;
@@ -21,24 +20,37 @@ class MissingWords : public QTranslator {
   }
 };
 
+const QLocale& Chinese() {
+  static const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
+  return chinese;
+}
+
+// A missing catalogue leaves that part in English; it is a dependency of the package.
+void InstallCatalogue(const char* catalogue) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(Chinese(), QString::fromLatin1(catalogue), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
+}
+
 }  // namespace
 
 void SpeakChinese() {
   static bool spoken = false;
   if (spoken || !QCoreApplication::instance()) return;
   spoken = true;
-  const QLocale chinese(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China);
-  QLocale::setDefault(chinese);
-  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  QLocale::setDefault(Chinese());
+  InstallCatalogue("qtbase");
+}
+
+void SpeakChineseInTheEngine() {
+  static bool spoken = false;
+  if (spoken || !QCoreApplication::instance()) return;
+  spoken = true;
+  // Installed before the engine's catalogue, it is asked after it, so it only fills its gaps.
   QCoreApplication::installTranslator(new MissingWords(QCoreApplication::instance()));
-  for (const char* catalogue : {"qtbase", "qtwebengine"}) {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    // A missing catalogue leaves that part in English; it is a dependency of the package.
-    if (translator->load(chinese, QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
-      QCoreApplication::installTranslator(translator);
-    else
-      delete translator;
-  }
+  InstallCatalogue("qtwebengine");
 }
 
 }  // namespace zolvue::platform

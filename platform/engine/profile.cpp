@@ -1,6 +1,7 @@
 #include "platform/engine/profile.h"
 
 #include <QCoreApplication>
+#include <QObject>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -60,6 +61,7 @@ constexpr std::array kNoOptimizerFlags = {"--no-opt", "--no-validate-asm"};
 QWebEngineProfile* MakeProfile(const QString& storageName, char** arguments) {
   ChooseDrawing();  // the engine takes its way of drawing as it starts
   SpeakChinese();
+  SpeakChineseInTheEngine();
   const bool wasSet = qEnvironmentVariableIsSet(kEngineSwitches);
   const QByteArray before = qgetenv(kEngineSwitches);
   std::string switches =
@@ -90,7 +92,11 @@ void ExposePagesToAssistiveTechnology(bool on) { PagesExposed() = on; }
 
 void RunScriptsWithoutOptimizer(bool on) { OptimizerOff() = on; }
 
-Profile::Profile(const QString& storageName, char** arguments) : profile_(MakeProfile(storageName, arguments)) {
+Profile::Profile(const QString& storageName, char** arguments) : storageName_(storageName), arguments_(arguments) {}
+
+QWebEngineProfile* Profile::Engine() const {
+  if (profile_) return profile_;
+  profile_ = MakeProfile(storageName_, arguments_);
   // Qt's default profile forgets everything on exit; a video service's users expect to stay
   // logged in, session cookies included.
   profile_->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
@@ -122,6 +128,16 @@ Profile::Profile(const QString& storageName, char** arguments) : profile_(MakePr
   animationNames.setWorldId(QWebEngineScript::ApplicationWorld);
   animationNames.setRunsOnSubFrames(true);
   profile_->scripts()->insert(animationNames);
+
+  // A hook may make pages, or ask for more hooks; those run at once, the engine being up.
+  for (auto& [bound, receiver, hook] : std::exchange(whenStarted_, {}))
+    if (!bound || receiver) hook();
+  return profile_;
+}
+
+void Profile::WhenStarted(const QObject* receiver, std::function<void()> hook) const {
+  if (Started()) return hook();
+  whenStarted_.push_back({receiver != nullptr, receiver, std::move(hook)});
 }
 
 // Every page must be gone before the profile, or the engine cannot flush the profile's data.

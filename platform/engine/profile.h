@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -7,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QObject;
 class QWebEngineNewWindowRequest;
 class QWebEnginePage;
 class QWebEngineProfile;
@@ -29,6 +31,10 @@ void RunScriptsWithoutOptimizer(bool on);
 // The one persistent web profile every page is built on, with the hooks that reach beyond a page:
 // what is told of each page made, and where a page's request for a new window goes. Pages know
 // only this, never the factory that made them.
+//
+// Making it starts nothing: the browser engine starts with the profile it keeps, made when first
+// needed (Engine) or asked for (Start). The engine's start is the heaviest part of the program's,
+// and a window can be on the screen before it.
 class Profile {
  public:
   using PageMade = std::function<void(QWebEnginePage& page)>;
@@ -38,13 +44,20 @@ class Profile {
   // `storageName` names the profile on disk, under the user's data directory. `arguments`, when
   // given, is the argument vector the application was made with: the engine names the program to
   // the desktop (keeping the screen awake during a film) by its first entry, so the application's
-  // name stands there while the engine starts.
+  // name stands there while the engine starts; it must outlive the start.
   Profile(const QString& storageName, char** arguments);
   ~Profile();
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;
 
-  QWebEngineProfile* Engine() const { return profile_; }
+  // Starts the engine with this profile, if it has not started yet.
+  void Start() const { Engine(); }
+  bool Started() const { return profile_ != nullptr; }
+  // The engine's profile, started if need be.
+  QWebEngineProfile* Engine() const;
+  // Runs `hook` right after the engine has started (at once if it has), in the order asked,
+  // unless `receiver`, when given, is gone by then.
+  void WhenStarted(const QObject* receiver, std::function<void()> hook) const;
 
   void OnPageMade(PageMade hook) { pageMade_.push_back(std::move(hook)); }
   void OnNewWindow(NewWindow handler) { newWindow_ = std::move(handler); }
@@ -67,8 +80,17 @@ class Profile {
   void AskNewWindow(QWebEngineNewWindowRequest& request, const QWidget* opener) const;
 
  private:
-  QWebEngineProfile* profile_;
-  std::unique_ptr<CookieKeeper> cookieKeeper_;
+  // Made on the first need, from const callers too: pages hold the profile const.
+  QString storageName_;
+  char** arguments_;
+  mutable QWebEngineProfile* profile_ = nullptr;
+  mutable std::unique_ptr<CookieKeeper> cookieKeeper_;
+  struct StartHook {
+    bool bound;  // to a receiver, which may have gone
+    QPointer<const QObject> receiver;
+    std::function<void()> hook;
+  };
+  mutable std::vector<StartHook> whenStarted_;
   std::vector<PageMade> pageMade_;
   NewWindow newWindow_;
   QUrl site_;

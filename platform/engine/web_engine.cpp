@@ -12,8 +12,11 @@
 
 namespace zolvue::platform {
 
-WebEngine::WebEngine(const QString& storageName, char** arguments) : profile_(storageName, arguments), storage_(std::make_unique<StorageGuard>(profile_)) {
+WebEngine::WebEngine(const QString& storageName, char** arguments, Starting starting) : profile_(storageName, arguments) {
   profile_.OnNewWindow([this](QWebEngineNewWindowRequest& request, const QWidget* opener) { OpenPopup(request, opener); });
+  // First of all that waits on the start: it must see every page made.
+  profile_.WhenStarted(nullptr, [this] { storage_ = std::make_unique<StorageGuard>(profile_); });
+  if (starting == Starting::AtOnce) Start();
 }
 
 WebEngine::~WebEngine() {

@@ -23,8 +23,13 @@ class PopupWindow;
 // cookies and storage.
 class WebEngine : public BrowserFactory {
  public:
+  // When the engine starts: as this is made, or only at Start() or whatever first needs it (the
+  // profile, a browser with a view, the storage guard). Until then, a browser no one sees waits
+  // with what it was asked to load, and loads it as the engine starts.
+  enum class Starting { AtOnce, WhenAsked };
+
   // See Profile for `storageName` and `arguments`.
-  explicit WebEngine(const QString& storageName = QStringLiteral("zolvue"), char** arguments = nullptr);
+  explicit WebEngine(const QString& storageName = QStringLiteral("zolvue"), char** arguments = nullptr, Starting starting = Starting::AtOnce);
   ~WebEngine() override;
   WebEngine(const WebEngine&) = delete;
   WebEngine& operator=(const WebEngine&) = delete;
@@ -32,6 +37,12 @@ class WebEngine : public BrowserFactory {
   std::unique_ptr<Browser> CreateBrowser(QWidget* parent) override;
   std::unique_ptr<Browser> CreateUnseenBrowser() override;
 
+  // Starts the engine if it has not started yet: the storage guard, then the pages of the
+  // browsers that waited, in the order they were made.
+  void Start() { profile_.Start(); }
+  bool Started() const { return profile_.Started(); }
+
+  // Asking for it starts the engine.
   QWebEngineProfile* Profile() const { return profile_.Engine(); }
   // What pages and browsers are built on.
   const platform::Profile& Pages() const { return profile_; }
@@ -48,12 +59,15 @@ class WebEngine : public BrowserFactory {
   // The pop-up windows still open, for tests.
   QList<PopupWindow*> Popups() const;
 
-  // What keeps pages' storage off the user's disk.
-  StorageGuard& Storage() { return *storage_; }
+  // What keeps pages' storage off the user's disk; asking for it starts the engine.
+  StorageGuard& Storage() {
+    Start();
+    return *storage_;
+  }
 
  private:
   platform::Profile profile_;
-  // Made after the profile and gone before it: its own pages are on the profile.
+  // Made as the engine starts and gone before the profile: its own pages are on the profile.
   std::unique_ptr<StorageGuard> storage_;
   QList<QPointer<PopupWindow>> popups_;
   int cascade_ = 0;  // pop-ups opened over the same window in a row

@@ -15,6 +15,7 @@
 #include "platform/engine/page_note.h"
 #include "platform/engine/page_script.h"
 #include "platform/engine/page_view.h"
+#include "platform/engine/profile.h"
 #include "platform/engine/unreachable_page.h"
 #include "platform/engine/web_page.h"
 
@@ -53,9 +54,23 @@ void LetGo(WebPage* page) {
 
 }  // namespace
 
-WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent)
-    : view_(parent ? new QWebEngineView(parent) : nullptr), page_(new WebPage(profile, this)) {
+WebEngineBrowser::WebEngineBrowser(const Profile& profile, QWidget* parent) : profile_(profile), view_(parent ? new QWebEngineView(parent) : nullptr) {
+  // A view shows its page from the start; a page no one sees can wait for the engine.
+  if (view_ || profile.Started()) {
+    MakePage();
+    return;
+  }
+  waiting_ = true;
+  profile.WhenStarted(this, [this] {
+    if (waiting_) MakePage();
+  });
+}
+
+void WebEngineBrowser::MakePage() {
+  waiting_ = false;
+  page_ = new WebPage(profile_, this);
   page_->KeepToSite();
+  if (downloadsRefused_) page_->RefuseDownloads();
   if (view_) {
     view_->setPage(page_);
     page_->SetHomeView(view_);
@@ -115,7 +130,7 @@ bool WebEngineBrowser::ShowsLoadFailure() const {
 }
 
 void WebEngineBrowser::Navigate(const QString& address) {
-  if (!page_) return;
+  if (!page_ && !waiting_) return;
   asked_ = true;
   if (view_) {
     const QUrl url(address);
@@ -128,14 +143,25 @@ void WebEngineBrowser::Navigate(const QString& address) {
     return;
   }
   // Unseen, the page is made ready from the event loop, so that a window shown in the same breath
-  // reaches the screen first. Any other call meanwhile starts it at once, so calls keep their order.
+  // reaches the screen first; or, waiting, as the engine starts, after every waiting page has
+  // been made, in the order the loads were asked for. Any other call meanwhile starts it at once,
+  // so calls keep their order.
   StartPendingLoad();
   pendingLoad_ = QUrl(address);
-  QMetaObject::invokeMethod(this, &WebEngineBrowser::StartPendingLoad, Qt::QueuedConnection);
+  if (waiting_)
+    profile_.WhenStarted(this, [this] { StartPendingLoad(); });
+  else
+    QMetaObject::invokeMethod(this, &WebEngineBrowser::StartPendingLoad, Qt::QueuedConnection);
 }
 
 void WebEngineBrowser::StartPendingLoad() {
-  if (!pendingLoad_ || !page_) return;
+  if (!pendingLoad_) return;
+  // The load goes as the engine starts, which makes the page first.
+  if (waiting_) {
+    profile_.Start();
+    return;
+  }
+  if (!page_) return;
   page_->load(*std::exchange(pendingLoad_, std::nullopt));
   // Drawn nowhere, but to its scripts as shown as a page in a window. The engine takes this only
   // once the page is under way.
@@ -176,11 +202,13 @@ void WebEngineBrowser::Stop() {
 }
 
 void WebEngineBrowser::RefuseDownloads() {
+  downloadsRefused_ = true;
   if (page_) page_->RefuseDownloads();
 }
 
 double WebEngineBrowser::ZoomFactor() const { return page_ ? page_->zoomFactor() : 1.0; }
 void WebEngineBrowser::SetZoomFactor(double factor) {
+  if (waiting_) profile_.Start();
   if (page_) page_->setZoomFactor(factor);
 }
 
@@ -190,11 +218,13 @@ void WebEngineBrowser::SetWidth(float twips) {
 }
 
 void WebEngineBrowser::Release() {
-  if (view_ || !page_) return;
+  if (view_ || (!page_ && !waiting_)) return;
   if (asked_ || documentOwed_) {
     releaseWhenDone_ = true;
     return;
   }
+  // Asked for nothing while it waited: it never needs a page.
+  if (std::exchange(waiting_, false)) return;
   ++loadGeneration_;
   WebPage* page = std::exchange(page_, nullptr);
   page->disconnect(this);

@@ -17,7 +17,10 @@ class WebEngineBrowser : public Browser {
   Q_OBJECT
 
  public:
-  // Without a parent, the page has no view.
+  // Without a parent, the page has no view. Such a browser made before the engine has started
+  // makes its page as the engine starts, and keeps till then the address it is to load and the
+  // refusal of downloads; anything else asked of it that needs the page starts the engine at
+  // once, so that calls keep their order.
   WebEngineBrowser(const Profile& profile, QWidget* parent);
   ~WebEngineBrowser() override;
 
@@ -38,10 +41,11 @@ class WebEngineBrowser : public Browser {
   QWidget* View() override { return view_; }
   void Release() override;
 
-  // Null once released.
+  // Null until the engine has started, for a browser that waits on it, and once released.
   WebPage* Page() const { return page_; }
 
  private:
+  void MakePage();
   void StartPendingLoad();
   void OnLoadStarted();
   void OnLoadFinished(bool ok);
@@ -52,8 +56,11 @@ class WebEngineBrowser : public Browser {
   void FitBackground();
   void ShowNotAnswering(bool show);
 
+  const Profile& profile_;
   QWebEngineView* view_;
-  WebPage* page_;
+  WebPage* page_ = nullptr;
+  bool waiting_ = false;  // for the engine's start, to make the page
+  bool downloadsRefused_ = false;
   float width_ = 0;
   std::optional<QUrl> pendingLoad_;
   std::optional<std::string> markup_;

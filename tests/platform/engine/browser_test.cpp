@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "core/update_verdict.h"
 #include "platform/engine/full_screen_window.h"
 #include "platform/engine/page_note.h"
@@ -527,6 +533,59 @@ TEST(BrowserProfile, CookiesAndStorageSurviveARestart) {
   EXPECT_EQ(RunScript(*browser.Page(), QStringLiteral("localStorage.getItem('zolvue.test')")).toString(), "kept");
   EXPECT_TRUE(engine.Profile()->persistentStoragePath().startsWith(qEnvironmentVariable("XDG_DATA_HOME")))
       << engine.Profile()->persistentStoragePath().toStdString();
+}
+
+// An engine started only when asked (the program's, started behind its splash): the browsers no
+// one sees wait with what they were asked, and their loads go as it starts. Whatever needs the
+// engine starts it.
+TEST(EngineStart, BrowsersNoOneSeesWaitForItAndLoadWhatTheyWereAskedAsItStarts) {
+  const struct {
+    const char* name;
+    // Returns what it made, to go before the engine.
+    std::function<std::unique_ptr<Browser>(WebEngine&, QWidget&)> start;
+  } cases[] = {
+      {"asked", [](WebEngine& engine, QWidget&) { return engine.Start(), nullptr; }},
+      {"a browser with a view", [](WebEngine& engine, QWidget& window) { return engine.CreateBrowser(&window); }},
+      {"the profile", [](WebEngine& engine, QWidget&) { return engine.Profile(), nullptr; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoServer server;
+    std::mutex logMutex;
+    std::vector<std::string> requests;
+    server.Site().SetRequestLog([&](const std::string& line) {
+      std::lock_guard lock(logMutex);
+      if (line.find("/zvpcs.asp") != std::string::npos || line.find("/zvtj.html") != std::string::npos) requests.push_back(line.substr(0, line.find(' ', 4)));
+    });
+    QWidget window;
+    WebEngine engine(QStringLiteral("start-test"), nullptr, WebEngine::Starting::WhenAsked);
+    auto statistics = engine.CreateUnseenBrowser();
+    auto version = engine.CreateUnseenBrowser();
+    auto released = engine.CreateUnseenBrowser();
+    version->Navigate(server.Url("/zvpcs.asp"));
+    statistics->Navigate(server.Url("/zvtj.html"));
+    released->Release();
+    const auto page = [](const std::unique_ptr<Browser>& browser) { return static_cast<WebEngineBrowser&>(*browser).Page(); };
+    EXPECT_FALSE(engine.Started());
+    EXPECT_EQ(page(version), nullptr);
+    EXPECT_EQ(page(statistics), nullptr);
+
+    QSignalSpy versionComplete(version.get(), &Browser::DocumentComplete);
+    QSignalSpy statisticsComplete(statistics.get(), &Browser::DocumentComplete);
+    const auto shown = c.start(engine, window);
+    EXPECT_TRUE(engine.Started());
+    ASSERT_NE(page(version), nullptr);
+    ASSERT_NE(page(statistics), nullptr);
+    EXPECT_EQ(page(version)->requestedUrl(), QUrl(server.Url("/zvpcs.asp")));
+    EXPECT_EQ(page(statistics)->requestedUrl(), QUrl(server.Url("/zvtj.html")));
+    EXPECT_EQ(page(released), nullptr) << "released before the start, it never needs a page";
+    ASSERT_TRUE(WaitUntil([&] { return versionComplete.count() == 1 && statisticsComplete.count() == 1; }));
+    EXPECT_TRUE(version->RootMarkup().value_or("").find("<TITLE>qorvav11</TITLE>") != std::string::npos);
+    // Both leave together; the service may hear them in either order.
+    std::lock_guard lock(logMutex);
+    std::sort(requests.begin(), requests.end());
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /zvpcs.asp", "GET /zvtj.html"}));
+  }
 }
 
 // Two notes at once (an address refused while the page does not answer) are both read: the second
