@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
+#include "core/tray_message.h"
 #include "platform/engine/web_engine.h"
 #include "tests/support/fakes/fake_browser.h"
 #include "tests/support/fakes/recording_desktop.h"
@@ -378,7 +379,7 @@ TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMod
     Click("Image4");
     EXPECT_FALSE(Main().isVisible());
     EXPECT_EQ(program->Flow().IsVisible(core::Form::TrayTip), c.tipShows);
-    desktop.TrayEvent(514);
+    desktop.TrayEvent(core::kTrayLeftButtonUp);
     EXPECT_TRUE(Main().isVisible());
     program.reset();
   }
@@ -389,7 +390,7 @@ TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMod
   const QRect compact = Main().geometry();
   Click("Image36");
   EXPECT_FALSE(Main().isVisible());
-  desktop.TrayEvent(514);
+  desktop.TrayEvent(core::kTrayLeftButtonUp);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_TRUE(Main().IsCompact());
   EXPECT_EQ(Main().geometry(), compact);
@@ -406,7 +407,7 @@ TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheW
        [this] {
          Click("Image4");
          ASSERT_FALSE(Main().isVisible());
-         desktop.TrayEvent(514);
+         desktop.TrayEvent(core::kTrayLeftButtonUp);
          ASSERT_TRUE(Main().isVisible());
        }},
       {"About opened, the pointer gone over it and About closed", "Label5", "Image9",
@@ -440,7 +441,7 @@ TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheW
 TEST_F(MainWindowTest, AnUndismissedTrayTipGoesWhenTheWindowComesBackAndShowsAtTheNextMinimise) {
   desktop.WriteTipFile("off\r\n");
   Open();
-  const std::function<void()> restores[] = {[this] { desktop.TrayEvent(514); }, [this] { program->BringForward(); }};
+  const std::function<void()> restores[] = {[this] { desktop.TrayEvent(core::kTrayLeftButtonUp); }, [this] { program->BringForward(); }};
   for (const auto& restore : restores) {
     Click("Image14");
     ASSERT_FALSE(Main().isVisible());

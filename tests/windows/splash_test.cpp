@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
+#include "core/tray_message.h"
 #include "platform/engine/download_saver.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
@@ -272,11 +273,11 @@ TEST_F(SplashTest, TheOpenedMainWindowTakesTrayEventsThroughItsOwnSurface) {
   ASSERT_TRUE(MainOpened());
   EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"})) << "the icon comes last in the load";
   program->Main().hide();
-  for (const int ignored : {512, 513, 515, 516}) {
+  for (const int ignored : {512, 513, core::kTrayLeftDoubleClick, 516}) {
     desktop.TrayEvent(ignored);
     EXPECT_FALSE(program->Main().isVisible()) << ignored;
   }
-  desktop.TrayEvent(514);
+  desktop.TrayEvent(core::kTrayLeftButtonUp);
   EXPECT_TRUE(program->Main().isVisible());
 }
 
