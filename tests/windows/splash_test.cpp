@@ -231,18 +231,18 @@ TEST_F(SplashTest, AProxyThatFailedIsNamedClearOfTheActionWords) {
   Start();
   VersionBrowser().proxyFailure = QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080");
   CompleteVersionPage(std::nullopt);
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080"));
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
-  for (const char* action : {"Label2", "Label3"}) {
-    EXPECT_FALSE(Controls().PixelRect("Label1").intersects(Controls().PixelRect(action))) << action;
+  for (std::string_view action : {form2::Label2, form2::Label3}) {
+    EXPECT_FALSE(Controls().PixelRect(form2::Label1).intersects(Controls().PixelRect(action))) << action;
     EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(action).center()), action);
   }
 
   VersionBrowser().proxyFailure.clear();
-  Click(Controls(), "Label2");
+  Click(Controls(), form2::Label2);
   CompleteVersionPage(std::nullopt);
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << "the service's own failure names no proxy";
-  Click(Controls(), "Label2");
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接失败")) << "the service's own failure names no proxy";
+  Click(Controls(), form2::Label2);
   CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
   EXPECT_TRUE(MainOpened());
 }
