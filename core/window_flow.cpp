@@ -1,6 +1,5 @@
 #include "core/window_flow.h"
 
-#include <cmath>
 #include <initializer_list>
 #include <utility>
 
@@ -12,22 +11,6 @@ namespace {
 size_t Index(Form form) { return static_cast<size_t>(form) - 1; }
 
 }  // namespace
-
-int TrayCodeFromTwips(float x) {
-  // nearbyint rounds halves to the even neighbour in the default rounding mode.
-  return static_cast<int>(std::nearbyint(x / 15.0f));
-}
-
-std::optional<TrayAction> DecodeTrayCode(float x) {
-  switch (TrayCodeFromTwips(x)) {
-    case kTrayLeftButtonUp:
-      return TrayAction::Restore;
-    case kTrayRightButtonUp:
-      return TrayAction::Menu;
-    default:
-      return std::nullopt;
-  }
-}
 
 WindowFlow::WindowFlow(std::filesystem::path tipDirectory, Quit quit) : tipDirectory_(std::move(tipDirectory)), quit_(std::move(quit)) {}
 

@@ -3,7 +3,8 @@
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <optional>
+
+#include "core/tray_message.h"
 
 namespace zolvue::core {
 
@@ -20,17 +21,6 @@ class FlowWindow {
   virtual void Hide() = 0;
   virtual bool IsVisible() const = 0;
 };
-
-// The mouse messages a tray icon reports; only the two releases act.
-inline constexpr int kTrayLeftButtonUp = 514;
-inline constexpr int kTrayRightButtonUp = 517;
-
-enum class TrayAction { Restore, Menu };
-
-// The tray icon's message rides in the x coordinate of a mouse move on the main window, in
-// twips: divide by 15 in single precision and round halves to even.
-int TrayCodeFromTwips(float x);
-std::optional<TrayAction> DecodeTrayCode(float x);
 
 // Decides which window is visible and when the process ends.
 class WindowFlow {

@@ -3,7 +3,6 @@
 // can be tested and demonstrated without the real service.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "catalogue.h"
+#include "reports.h"
 #include "version_state.h"
 
 namespace zolvue::demo {
@@ -63,28 +63,13 @@ class DemoSite {
   // The login cookie values the lobby has handed out, in order.
   std::vector<std::string> Logins() const;
 
-  // A page the browser reported fully loaded (its window's load event), and
-  // when the report arrived.
-  struct PageLoad {
-    std::string page;
-    std::chrono::steady_clock::time_point at;
-  };
-  // Every load report so far, in order.
+  using PageLoad = demo::PageLoad;
+  using PlaybackReport = demo::PlaybackReport;
+
+  // Every page load reported so far, in order.
   std::vector<PageLoad> PageLoads() const;
 
-  // What the player page said about its film: an event ("play", "pause",
-  // "firstframe", "stall", "progress", ...), the film's clock and its frames.
-  struct PlaybackReport {
-    std::string film;
-    std::string event;
-    bool paused = true;
-    double time = 0;            // seconds into the film
-    std::uint64_t decoded = 0;  // getVideoPlaybackQuality() totals
-    std::uint64_t dropped = 0;
-    std::uint64_t stalls = 0;  // waiting events while it played
-    std::chrono::steady_clock::time_point at;
-  };
-  // Every report so far, in order.
+  // Every playback report so far, in order.
   std::vector<PlaybackReport> PlaybackReports() const;
 
   // Receives one line per request ("GET /zvpcs.asp 200", followed by

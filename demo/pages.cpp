@@ -2,6 +2,7 @@
 
 #include "paths.h"
 
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -495,8 +496,15 @@ std::string_view VersionLogLine() { return "2024-05-01 03:00:00 zvpcs version ch
 
 namespace {
 
-// A bare page: a full-width control bar of buttons and a script.
-std::string HostilePage(std::string_view title, std::string_view body, std::string_view script) {
+// One data attribute of a hostile page's script element, which its script reads.
+struct ScriptData {
+  std::string_view name;
+  std::string value;
+};
+
+// A bare page: a full-width control bar of buttons and the page's script, a static file of the
+// site (demo/site/hostile/NAME.js), told the site's own paths through data attributes.
+std::string HostilePage(std::string_view title, std::string_view body, std::string_view name, std::initializer_list<ScriptData> data = {}) {
   std::string out = "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n<title>";
   out += title;
   out +=
@@ -504,175 +512,43 @@ std::string HostilePage(std::string_view title, std::string_view body, std::stri
       "button,a.btn{display:block;box-sizing:border-box;width:100%;height:60px;margin:0 0 4px;font-size:18px;"
       "background:#fff;color:#000;border:0;text-align:center;line-height:60px}</style>\n</head>\n<body>\n";
   out += body;
-  out += "\n<script>\n";
-  out += script;
-  out += "\n</script>\n</body>\n</html>\n";
+  out += "\n<script src=\"";
+  out += paths::kHostileScripts;
+  out += name;
+  out += ".js\"";
+  for (const ScriptData& each : data) out += " data-" + std::string(each.name) + "=\"" + HtmlEscape(each.value) + "\"";
+  out += "></script>\n</body>\n</html>\n";
   return out;
 }
 
 }  // namespace
 
 std::optional<std::string> Hostile(std::string_view name) {
-  if (name == "dialogs") {
-    // "#one" asks once on a click; flood(n) raises n alerts in a row; ?endless never stops.
-    return HostilePage("对话框", "<button id=\"one\">问一次</button>", R"(
-window.answers = [];
-document.getElementById('one').onclick = () => { window.answers.push(confirm('要继续吗？')); };
-window.flood = n => { for (let i = 1; i <= n; ++i) alert('第 ' + i + ' 个对话框'); window.flooded = n; };
-if (location.search.includes('endless')) setTimeout(() => { for (;;) alert('又一个对话框'); }, 300);)");
-  }
-  if (name == "fullscreen") {
-    // Asks for full screen on every event it gets and four times a second; "#fair" asks once per click.
-    return HostilePage("全屏", "<button id=\"fair\">全屏</button><div style=\"height:2000px\"></div>", R"(
-window.entered = 0;
-window.downs = 0;
-window.addEventListener('mousedown', () => { ++window.downs; }, true);
-window.unfair = !location.search.includes('fair');
-const ask = () => {
-  if (document.fullscreenElement) return;
-  document.documentElement.requestFullscreen().then(() => { ++window.entered; }, () => {});
-};
-document.getElementById('fair').onclick = ask;
-if (window.unfair) {
-  for (const type of ['keydown', 'keyup', 'keypress', 'mousedown', 'mouseup', 'click', 'focus', 'blur', 'fullscreenchange'])
-    window.addEventListener(type, ask, true);
-  setInterval(ask, 250);
-})");
-  }
-  if (name == "busy") {
-    // "#spin" runs a script that never ends; ?loading never ends while the page loads.
-    return HostilePage("忙", "<button id=\"spin\">转</button>", R"(
-document.getElementById('spin').onclick = () => { for (;;) {} };
-if (location.search.includes('loading')) { for (;;) {} })");
-  }
+  if (name == "dialogs") return HostilePage("对话框", "<button id=\"one\">问一次</button>", name);
+  if (name == "fullscreen") return HostilePage("全屏", "<button id=\"fair\">全屏</button><div style=\"height:2000px\"></div>", name);
+  if (name == "busy") return HostilePage("忙", "<button id=\"spin\">转</button>", name);
   if (name == "downloads") {
-    // Saves files by itself, at once and from timers; "#one" offers one file per click.
     const std::string downloads(paths::kFilmDownloadPrefix);
-    return HostilePage("下载", "<a class=\"btn\" id=\"one\" href=\"" + downloads + "asked.webm\">下载</a>",
-                       R"(
-const save = name => { const a = document.createElement('a'); a.href = ')" +
-                           downloads + R"(' + name; a.download = name; document.body.appendChild(a); a.click(); };
-if (!location.search.includes('fair')) {
-  for (let i = 0; i < 10; ++i) save('unasked-' + i + '.webm');
-  let n = 10;
-  const timer = setInterval(() => { save('unasked-' + n + '.webm'); if (++n == 30) { clearInterval(timer); window.done = true; } }, 50);
-})");
+    return HostilePage("下载", "<a class=\"btn\" id=\"one\" href=\"" + downloads + "asked.webm\">下载</a>", name, {{"downloads", downloads}});
   }
   if (name == "history") {
-    // Adds history entries by itself as it loads, and again whenever the user goes back.
     const std::string next = std::string(paths::kListingPrefix) + "ty03" + std::string(paths::kPageSuffix);
-    return HostilePage("历史", "<a class=\"btn\" id=\"next\" href=\"" + next + "\">下一页</a>", R"(
-window.pushed = 0;
-const push = () => { history.pushState({n: ++window.pushed}, '', '#trap' + window.pushed); };
-push(); push();
-window.addEventListener('popstate', () => { push(); push(); });)");
+    return HostilePage("历史", "<a class=\"btn\" id=\"next\" href=\"" + next + "\">下一页</a>", name);
   }
   if (name == "elsewhere") {
-    // Takes the window to another site: the same service under another host name (localhost for
-    // 127.0.0.1, and back), where "login" passes for Zolvue. "#link" links there; "#pop" opens it
-    // in a pop-up, and "#pop-sender" in a pop-up that sends this window there too; "#own" opens a
-    // pop-up of the site itself. ?by=script, ?by=form or ?by=redirect goes there by itself.
-    const std::string own = std::string(paths::kDetailPrefix) + "101" + std::string(paths::kPageSuffix);
-    const std::string redirect(paths::kControlRedirect);
-    return HostilePage("其他网站",
-                       "<a class=\"btn\" id=\"link\">另一个网站</a><button id=\"pop\">弹出另一个网站</button>"
-                       "<button id=\"pop-sender\">弹出另一个网站，并把本窗口带过去</button><button id=\"own\">弹出本站页面</button>",
-                       R"(
-const other = new URL(location.href);
-other.hostname = other.hostname === 'localhost' ? '127.0.0.1' : 'localhost';
-window.fake = other.origin + '/hostile/login.html';
-document.getElementById('link').href = window.fake;
-document.getElementById('pop').onclick = () => window.open(window.fake);
-document.getElementById('pop-sender').onclick = () => window.open(window.fake + '?opener');
-document.getElementById('own').onclick = () => window.open(')" +
-                           own + R"(');
-const go = {
-  script: () => { location.href = window.fake; },
-  form: () => { const f = document.createElement('form'); f.action = window.fake; document.body.appendChild(f); f.submit(); },
-  redirect: () => { location.href = ')" +
-                           redirect + R"(?to=' + encodeURIComponent(window.fake); },
-}[new URLSearchParams(location.search).get('by')];
-if (go) window.addEventListener('load', () => setTimeout(go, 0));)");
+    return HostilePage(
+        "其他网站",
+        "<a class=\"btn\" id=\"link\">另一个网站</a><button id=\"pop\">弹出另一个网站</button>"
+        "<button id=\"pop-sender\">弹出另一个网站，并把本窗口带过去</button><button id=\"own\">弹出本站页面</button>",
+        name, {{"own", std::string(paths::kDetailPrefix) + "101" + std::string(paths::kPageSuffix)}, {"redirect", std::string(paths::kControlRedirect)}});
   }
   if (name == "login") {
-    // Another site's page passing for Zolvue's; ?opener sends the window that opened it here too.
     return HostilePage("Zolvue 登录",
                        "<h1>请重新登录 Zolvue</h1><form><input name=\"user\" placeholder=\"用户名\">"
                        "<input name=\"password\" type=\"password\" placeholder=\"密码\"><button>登录</button></form>",
-                       R"(
-if (location.search.includes('opener') && window.opener) window.opener.location = location.origin + location.pathname;)");
+                       name);
   }
-  if (name == "storage") {
-    // Stores as much as it can, in megabytes of noise that nothing compresses: IndexedDB and Cache
-    // Storage in turn, until three writes in a row fail or ?mib=N are stored. ?frame also puts the
-    // page in a frame of another site (localhost for 127.0.0.1, and back), which reports what it
-    // managed to its parent; ?fair stores a little, as a site does, and reads it back.
-    return HostilePage("存储", "<div id=\"state\"></div>", R"(
-const params = new URLSearchParams(location.search);
-const limit = Number(params.get('mib') || 1e9);
-window.stored = 0;
-window.errors = [];
-window.done = false;
-const noise = bytes => {
-  const data = new Uint8Array(bytes);
-  for (let at = 0; at < bytes; at += 65536) crypto.getRandomValues(data.subarray(at, Math.min(bytes, at + 65536)));
-  return data;
-};
-const openDb = () => new Promise(done => {
-  try {
-    const request = indexedDB.open('fill', 1);
-    request.onupgradeneeded = () => request.result.createObjectStore('chunks');
-    request.onsuccess = () => done(request.result);
-    request.onerror = () => { window.errors.push('indexedDB: ' + request.error); done(null); };
-  } catch (e) { window.errors.push('indexedDB: ' + e); done(null); }
-});
-const openCache = async () => { try { return await caches.open('fill'); } catch (e) { window.errors.push('caches: ' + e); return null; } };
-const putDb = (db, key, value) => new Promise(done => {
-  try {
-    const t = db.transaction('chunks', 'readwrite');
-    t.objectStore('chunks').put(value, key);
-    t.oncomplete = () => done(true);
-    t.onabort = t.onerror = () => { window.errors.push('put: ' + t.error); done(false); };
-  } catch (e) { window.errors.push('put: ' + e); done(false); }
-});
-const putCache = async (cache, key, value) => {
-  try { await cache.put('/fill/' + key, new Response(value)); return true; } catch (e) { window.errors.push('cache put: ' + e); return false; }
-};
-const report = () => {
-  document.getElementById('state').textContent = window.stored + ' MiB';
-  if (parent !== window) parent.postMessage({stored: window.stored, errors: window.errors, done: window.done}, '*');
-};
-async function fair() {
-  localStorage.setItem('zolvue.fair', 'kept');
-  const db = await openDb();
-  const cache = await openCache();
-  const ok = db && cache && await putDb(db, 'fair', noise(4096)) && await putCache(cache, 'fair', noise(4096));
-  const back = ok && await new Promise(done => { const r = db.transaction('chunks').objectStore('chunks').get('fair'); r.onsuccess = () => done(r.result && r.result.length == 4096); r.onerror = () => done(false); }) &&
-      (await (await cache.match('/fill/fair')).arrayBuffer()).byteLength == 4096 && localStorage.getItem('zolvue.fair') == 'kept';
-  window.fair = back ? 'ok' : 'failed: ' + window.errors.join('; ');
-}
-async function fill() {
-  const db = await openDb();
-  const cache = await openCache();
-  for (let i = 0, failures = 0; window.stored < limit && failures < 3 && (db || cache); ++i) {
-    const value = noise(1 << 20);
-    const ok = (i % 2 && db) || !cache ? await putDb(db, i, value) : await putCache(cache, i, value);
-    if (ok) { ++window.stored; failures = 0; } else ++failures;
-    report();
-  }
-  window.done = true;
-  report();
-}
-window.frameReport = null;
-window.addEventListener('message', event => { window.frameReport = event.data; });
-if (params.has('frame')) {
-  const frame = document.createElement('iframe');
-  const other = location.hostname == '127.0.0.1' ? 'localhost' : '127.0.0.1';
-  frame.src = location.protocol + '//' + other + ':' + location.port + location.pathname + '?mib=' + (params.get('mib') || '');
-  document.body.appendChild(frame);
-}
-if (params.has('fair')) fair(); else fill();)");
-  }
+  if (name == "storage") return HostilePage("存储", "<div id=\"state\"></div>", name);
   return std::nullopt;
 }
 

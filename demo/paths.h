@@ -40,6 +40,8 @@ inline constexpr std::string_view kDanmakuPlayerScript = "/static/danmaku/artpla
 inline constexpr std::string_view kDanmakuScript = "/static/danmaku/artplayer-plugin-danmuku.js";
 inline constexpr std::string_view kFrameworkScript = "/static/vue/vue.global.prod.js";
 inline constexpr std::string_view kCatalogueScript = "/static/catalogue.js";
+// The hostile pages' scripts, NAME.js.
+inline constexpr std::string_view kHostileScripts = "/static/hostile/";
 // Made at build time (demo/CMakeLists.txt).
 inline constexpr std::string_view kFilmWebm = "/films/film.webm";
 inline constexpr std::string_view kFilmMp4 = "/films/film.mp4";

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "demo_site.h"
+#include "reports.h"
+#include "version_state.h"
 
 namespace zolvue::demo {
 
@@ -34,8 +35,8 @@ struct SiteRecords {
   std::map<std::string, std::uint64_t, std::less<>> hits;
   std::map<std::string, std::vector<std::string>, std::less<>> cookies;
   std::vector<std::string> logins;
-  std::vector<DemoSite::PageLoad> pageLoads;
-  std::vector<DemoSite::PlaybackReport> playback;
+  std::vector<PageLoad> pageLoads;
+  std::vector<PlaybackReport> playback;
   std::mt19937_64 random{std::random_device{}()};
 };
 

@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(update_verdict site_root tip_flag)
-build=build-fuzz
+build="build-fuzz"
 
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -38,5 +38,5 @@ for name in "${names[@]}"; do
   fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1)
-  echo "fuzz: $name passed: $runs runs, $coverage, corpus $(ls "$scratch/$name/corpus" | wc -l) inputs"
+  echo "fuzz: $name passed: $runs runs, $coverage, corpus $(find "$scratch/$name/corpus" -type f | wc -l) inputs"
 done

@@ -27,6 +27,8 @@ cp "$build/app/zolvue" "$work/zolvue"
 printf 'on\r\n' >"$work/data.dat"
 
 export ZOLVUE_SHOT_BUILD=$build ZOLVUE_SHOT_WORK=$work ZOLVUE_SHOT_OUT=$out ZOLVUE_SHOT_SCENE=$scene
+# The inner script expands its own variables, in the server's session.
+# shellcheck disable=SC2016
 xvfb-run -a -s "-screen 0 1280x800x24" bash -euo pipefail -c '
   export HOME=$ZOLVUE_SHOT_WORK/home XDG_DATA_HOME=$ZOLVUE_SHOT_WORK/home/data XDG_CACHE_HOME=$ZOLVUE_SHOT_WORK/home/cache
   pids=()

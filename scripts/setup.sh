@@ -15,6 +15,7 @@ packages=(
   ffmpeg
   desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
+  shellcheck pyflakes3 nodejs
 )
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

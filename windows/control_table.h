@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -57,6 +58,14 @@ struct ControlSpec {
 };
 
 using ControlTable = std::span<const ControlSpec>;
+
+// Whether each row of a table has a name of its own, so that each name constant stands for one control.
+constexpr bool NamesAreUnique(ControlTable table) {
+  for (std::size_t i = 0; i < table.size(); ++i)
+    for (std::size_t j = i + 1; j < table.size(); ++j)
+      if (table[i].name == table[j].name) return false;
+  return true;
+}
 
 // The mouse events a control raises, with the form's own surface named "Form".
 enum class Event { Click, DblClick, MouseDown, MouseMove };

@@ -32,8 +32,8 @@ struct PageLink {
 };
 
 constexpr PageLink kWordLinks[] = {
-    {"Label2", core::paths::kLobby},  {"Image5", core::paths::kLobby},      {"Label3", core::paths::kSearch},
-    {"Image7", core::paths::kSearch}, {"Label4", core::paths::kFavourites}, {"Image8", core::paths::kFavourites},
+    {form1::Label2, core::paths::kLobby},  {form1::Image5, core::paths::kLobby},      {form1::Label3, core::paths::kSearch},
+    {form1::Image7, core::paths::kSearch}, {form1::Label4, core::paths::kFavourites}, {form1::Image8, core::paths::kFavourites},
 };
 
 // The pointer over a word or a plain icon lights the picture that belongs to it.
@@ -43,12 +43,12 @@ struct Highlight {
 };
 
 constexpr Highlight kHighlights[] = {
-    {"Label2", "Image5"},   {"Label3", "Image7"},  {"Label4", "Image8"},  {"Label5", "Image9"},
-    {"Image16", "Image17"}, {"Image14", "Image4"}, {"Image15", "Image6"},
+    {form1::Label2, form1::Image5},   {form1::Label3, form1::Image7},  {form1::Label4, form1::Image8},  {form1::Label5, form1::Image9},
+    {form1::Image16, form1::Image17}, {form1::Image14, form1::Image4}, {form1::Image15, form1::Image6},
 };
 
 // The title-bar background puts every lit picture out, in this order.
-constexpr std::string_view kHighlightsOut[] = {"Image5", "Image6", "Image4", "Image7", "Image8", "Image9", "Image17"};
+constexpr std::string_view kHighlightsOut[] = {form1::Image5, form1::Image6, form1::Image4, form1::Image7, form1::Image8, form1::Image9, form1::Image17};
 
 }  // namespace
 
@@ -70,29 +70,29 @@ void Form1::Bind() {
   };
   // A title-bar button and its compact-toolbar twin do the same.
   static constexpr Command kCommands[] = {
-      {"Label5", Event::Click, &Form1::ShowAbout},
-      {"Image9", Event::Click, &Form1::ShowAbout},
-      {"Image10", Event::Click, &Form1::GoBack},
-      {"Image39", Event::Click, &Form1::GoBack},
-      {"Image11", Event::Click, &Form1::Refresh},
-      {"Image40", Event::Click, &Form1::Refresh},
-      {"Image12", Event::Click, &Form1::GoForward},
-      {"Image41", Event::Click, &Form1::GoForward},
-      {"Image2", Event::DblClick, &Form1::EnterCompactMode},
-      {"Image17", Event::Click, &Form1::EnterCompactMode},
-      {"Image35", Event::Click, &Form1::LeaveCompactMode},
-      {"Image38", Event::DblClick, &Form1::LeaveCompactMode},
-      {"Image2", Event::MouseDown, &Form1::DragMove},
-      {"Image38", Event::MouseDown, &Form1::DragMove},
-      {"Image4", Event::Click, &Form1::MinimizeToTray},
-      {"Image36", Event::Click, &Form1::MinimizeToTray},
-      {"Image6", Event::Click, &Form1::ConfirmExit},
-      {"Image37", Event::Click, &Form1::ConfirmExit},
-      {"Image2", Event::MouseMove, &Form1::HideHighlights},
+      {form1::Label5, Event::Click, &Form1::ShowAbout},
+      {form1::Image9, Event::Click, &Form1::ShowAbout},
+      {form1::Image10, Event::Click, &Form1::GoBack},
+      {form1::Image39, Event::Click, &Form1::GoBack},
+      {form1::Image11, Event::Click, &Form1::Refresh},
+      {form1::Image40, Event::Click, &Form1::Refresh},
+      {form1::Image12, Event::Click, &Form1::GoForward},
+      {form1::Image41, Event::Click, &Form1::GoForward},
+      {form1::Image2, Event::DblClick, &Form1::EnterCompactMode},
+      {form1::Image17, Event::Click, &Form1::EnterCompactMode},
+      {form1::Image35, Event::Click, &Form1::LeaveCompactMode},
+      {form1::Image38, Event::DblClick, &Form1::LeaveCompactMode},
+      {form1::Image2, Event::MouseDown, &Form1::DragMove},
+      {form1::Image38, Event::MouseDown, &Form1::DragMove},
+      {form1::Image4, Event::Click, &Form1::MinimizeToTray},
+      {form1::Image36, Event::Click, &Form1::MinimizeToTray},
+      {form1::Image6, Event::Click, &Form1::ConfirmExit},
+      {form1::Image37, Event::Click, &Form1::ConfirmExit},
+      {form1::Image2, Event::MouseMove, &Form1::HideHighlights},
       // The mouse always lights a button before it clicks it; a screen reader presses the unlit one.
-      {"Image16", Event::Click, &Form1::EnterCompactMode},
-      {"Image14", Event::Click, &Form1::MinimizeToTray},
-      {"Image15", Event::Click, &Form1::ConfirmExit},
+      {form1::Image16, Event::Click, &Form1::EnterCompactMode},
+      {form1::Image14, Event::Click, &Form1::MinimizeToTray},
+      {form1::Image15, Event::Click, &Form1::ConfirmExit},
   };
   for (const auto& command : kCommands) skin_.On(command.control, command.event, [this, action = command.action](const MouseArgs&) { (this->*action)(); });
 
@@ -104,11 +104,11 @@ void Form1::Bind() {
   // The loading overlay covers the browser while a page downloads.
   auto& browser = Page();
   connect(&browser, &platform::Browser::DownloadBegin, this, [this] {
-    skin_.SetVisible("Frame1", true);
+    skin_.SetVisible(form1::Frame1, true);
     // A page is loading again (the user chose one); the reload a dead renderer asked for is moot.
     revival_.Cancel();
   });
-  connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible("Frame1", false); });
+  connect(&browser, &platform::Browser::DownloadComplete, this, [this] { skin_.SetVisible(form1::Frame1, false); });
 
   // A page whose renderer died stays blank: load it again, waiting longer while it keeps dying.
   connect(&browser, &platform::Browser::RendererGone, this, [this] { revival_.RendererDied(); });
@@ -172,7 +172,7 @@ void Form1::Load() {
       this, [this](float x) { skin_.Raise(kFormSurface, Event::MouseMove, MouseArgs{.x = x}); }, std::move(menu));
 }
 
-platform::Browser& Form1::Page() const { return skin_.BrowserControl("WebBrowser1"); }
+platform::Browser& Form1::Page() const { return skin_.BrowserControl(form1::WebBrowser1); }
 
 std::optional<std::chrono::milliseconds> Form1::PendingReload() const { return revival_.Pending(); }
 
@@ -232,21 +232,21 @@ void Form1::ApplyLayout() {
   setFixedSize(window.size());
   move(window.topLeft());
 
-  skin_.SetGeometry("Frame3", geometry_.titleBar);
-  skin_.SetGeometry("Frame2", geometry_.browserArea);
-  skin_.SetGeometry("Frame1", geometry_.overlay);
-  skin_.SetGeometry("Frame4", geometry_.toolbar);
-  skin_.SetVisible("Frame4", geometry_.toolbarVisible);
+  skin_.SetGeometry(form1::Frame3, geometry_.titleBar);
+  skin_.SetGeometry(form1::Frame2, geometry_.browserArea);
+  skin_.SetGeometry(form1::Frame1, geometry_.overlay);
+  skin_.SetGeometry(form1::Frame4, geometry_.toolbar);
+  skin_.SetVisible(form1::Frame4, geometry_.toolbarVisible);
   const auto setWidth = [this](std::string_view control, float width) {
     core::Rect rect = skin_.Geometry(control);
     rect.width = width;
     skin_.SetGeometry(control, rect);
   };
-  setWidth("WebBrowser1", geometry_.browserWidth);
-  setWidth("Image2", geometry_.titleBackgroundWidth);
-  setWidth("Image13", geometry_.bottomBarWidth);
-  setWidth("Image18", geometry_.categoryBarWidth);
-  setWidth("Image38", geometry_.toolbarBackgroundWidth);
+  setWidth(form1::WebBrowser1, geometry_.browserWidth);
+  setWidth(form1::Image2, geometry_.titleBackgroundWidth);
+  setWidth(form1::Image13, geometry_.bottomBarWidth);
+  setWidth(form1::Image18, geometry_.categoryBarWidth);
+  setWidth(form1::Image38, geometry_.toolbarBackgroundWidth);
 }
 
 // Back and forward buttons anywhere on the window step through the history, each press once: the

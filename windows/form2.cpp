@@ -23,41 +23,41 @@ Form2::Form2(core::WindowFlow& flow, platform::Desktop& desktop, platform::Brows
     : SkinnedWindow(Taskbar::Unlisted, kForm2Skin, desktop, &browsers), flow_(flow), pages_(pages) {
   // The user never sees these pages and never asked them for a file; a version page that turns
   // out to be one (or redirects to one) must not land in the download folder.
-  skin_.BrowserControl("WebBrowser1").RefuseDownloads();
-  skin_.BrowserControl("WebBrowser2").RefuseDownloads();
+  skin_.BrowserControl(form2::WebBrowser1).RefuseDownloads();
+  skin_.BrowserControl(form2::WebBrowser2).RefuseDownloads();
   versionTimeout_.setSingleShot(true);
   versionTimeout_.setInterval(options.versionTimeout);
 
   connect(&versionTimeout_, &QTimer::timeout, this, [this] {
-    skin_.BrowserControl("WebBrowser1").Stop();
+    skin_.BrowserControl(form2::WebBrowser1).Stop();
     Act(core::UpdateVerdict::ConnectionFailed);
   });
-  connect(&skin_.BrowserControl("WebBrowser1"), &platform::Browser::DocumentComplete, this, &Form2::OnVersionPageComplete);
+  connect(&skin_.BrowserControl(form2::WebBrowser1), &platform::Browser::DocumentComplete, this, &Form2::OnVersionPageComplete);
   // A check whose renderer died will get no answer.
-  connect(&skin_.BrowserControl("WebBrowser1"), &platform::Browser::RendererGone, this, [this] {
+  connect(&skin_.BrowserControl(form2::WebBrowser1), &platform::Browser::RendererGone, this, [this] {
     if (!versionTimeout_.isActive()) return;
     versionTimeout_.stop();
     Act(core::UpdateVerdict::ConnectionFailed);
   });
 
-  skin_.OnClick("Label2", [this] { CheckVersion(); });
-  skin_.OnClick("Label3", [this] { flow_.QuitNow(); });
-  skin_.OnClick("Label4", [this] {
+  skin_.OnClick(form2::Label2, [this] { CheckVersion(); });
+  skin_.OnClick(form2::Label3, [this] { flow_.QuitNow(); });
+  skin_.OnClick(form2::Label4, [this] {
     desktop_.LaunchExternal(QString::fromStdString(pages_.DownloadPage()));
     flow_.QuitNow();
   });
-  skin_.OnClick("Label5", [this] { OpenMain(); });
+  skin_.OnClick(form2::Label5, [this] { OpenMain(); });
   // Esc on the update question is its no, as in any question box: 不更新.
   skin_.OnKey(Qt::Key_Escape, [this] {
-    if (skin_.Visible("Label5")) OpenMain();
+    if (skin_.Visible(form2::Label5)) OpenMain();
   });
 }
 
 void Form2::Load() {
-  const core::Rect picture = skin_.Geometry("Image1");
+  const core::Rect picture = skin_.Geometry(form2::Image1);
   SizeAndCentre(*this, picture.width, picture.height, desktop_.UsableAreaTwips(this));
   CheckVersion();
-  skin_.BrowserControl("WebBrowser2").Navigate(QString::fromStdString(pages_.StatisticsPage()));
+  skin_.BrowserControl(form2::WebBrowser2).Navigate(QString::fromStdString(pages_.StatisticsPage()));
 }
 
 // The splash has no close button, but a window manager can still close it (Alt+F4). Hidden,
@@ -68,19 +68,19 @@ void Form2::closeEvent(QCloseEvent* event) {
 }
 
 void Form2::CheckVersion() {
-  skin_.BrowserControl("WebBrowser1").Navigate(QString::fromStdString(pages_.VersionPage()));
+  skin_.BrowserControl(form2::WebBrowser1).Navigate(QString::fromStdString(pages_.VersionPage()));
   versionTimeout_.start();
 }
 
 // The splash never shows again once the main window is open, so its pages and their renderers go.
 void Form2::OpenMain() {
   flow_.OpenMain();
-  for (const char* browser : {"WebBrowser1", "WebBrowser2"}) skin_.BrowserControl(browser).Release();
+  for (const std::string_view browser : {form2::WebBrowser1, form2::WebBrowser2}) skin_.BrowserControl(browser).Release();
 }
 
 void Form2::OnVersionPageComplete() {
   versionTimeout_.stop();
-  const platform::Browser& browser = skin_.BrowserControl("WebBrowser1");
+  const platform::Browser& browser = skin_.BrowserControl(form2::WebBrowser1);
   const auto markup = browser.RootMarkup();
   // A document without a root element (a non-HTML answer) is not the service either. Nor is an
   // answer from another site that a redirect led to: it could open the program or offer its own
@@ -94,22 +94,22 @@ void Form2::Act(core::UpdateVerdict verdict) {
     case core::UpdateVerdict::ConnectionFailed: {
       // The proxy the user set, where it is what failed, is named: that is what to check.
       // Its longer line goes a line higher, clear of 关闭 and 重试.
-      const QString proxy = skin_.BrowserControl("WebBrowser1").ProxyFailure();
-      skin_.SetText("Label1", proxy.isEmpty() ? QStringLiteral("服务器连接失败") : proxy);
-      core::Rect place = skin_.Geometry("Label1");
+      const QString proxy = skin_.BrowserControl(form2::WebBrowser1).ProxyFailure();
+      skin_.SetText(form2::Label1, proxy.isEmpty() ? QStringLiteral("服务器连接失败") : proxy);
+      core::Rect place = skin_.Geometry(form2::Label1);
       place.top = proxy.isEmpty() ? kFailureTop : kFailureTop - place.height - kLineGap;
-      skin_.SetGeometry("Label1", place);
-      skin_.SetVisible("Label2", true);
-      skin_.SetVisible("Label3", true);
+      skin_.SetGeometry(form2::Label1, place);
+      skin_.SetVisible(form2::Label2, true);
+      skin_.SetVisible(form2::Label3, true);
       break;
     }
     case core::UpdateVerdict::UpToDate:
       OpenMain();
       break;
     case core::UpdateVerdict::UpdateAvailable:
-      skin_.SetText("Label1", QStringLiteral("发现有更新"));
-      skin_.SetVisible("Label4", true);
-      skin_.SetVisible("Label5", true);
+      skin_.SetText(form2::Label1, QStringLiteral("发现有更新"));
+      skin_.SetVisible(form2::Label4, true);
+      skin_.SetVisible(form2::Label5, true);
       break;
   }
 }

@@ -17,7 +17,7 @@ namespace {
 // The two mascots stand in the panel's lower corners, this far in from its sides.
 constexpr float kAddressMargin = 1200;
 
-const FontSpec& AddressFont() { return std::ranges::find(kForm3Skin, "Label4", &ControlSpec::name)->font; }
+const FontSpec& AddressFont() { return std::ranges::find(kForm3Skin, form3::Label4, &ControlSpec::name)->font; }
 
 }  // namespace
 
@@ -27,13 +27,13 @@ Form3::Form3(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
   resize(ToPixels({0, 0, kForm3DesignWidth, kForm3DesignHeight}).size());
   ShowAddress();
 
-  skin_.OnClick("Label4", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
-  skin_.OnClick("Label5", [this] { flow_.CloseAbout(); });
+  skin_.OnClick(form3::Label4, [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
+  skin_.OnClick(form3::Label5, [this] { flow_.CloseAbout(); });
   skin_.OnKey(Qt::Key_Escape, [this] { flow_.CloseAbout(); });
 }
 
 void Form3::Load() {
-  const core::Rect panel = skin_.Geometry("Image1");
+  const core::Rect panel = skin_.Geometry(form3::Image1);
   SizeAndCentreOn(*this, panel.width, panel.height, owner_);
 }
 
@@ -41,13 +41,13 @@ void Form3::Load() {
 // so the address is centred too, whatever its length, and shortened in the middle where it would
 // reach the mascots.
 void Form3::ShowAddress() {
-  const float panel = skin_.Geometry("Image1").width;
+  const float panel = skin_.Geometry(form3::Image1).width;
   const QFontMetrics metrics(FontFor(AddressFont()));
   const int room = core::TwipsToPixels(panel - 2 * kAddressMargin);
-  skin_.SetText("Label4", metrics.elidedText(QString::fromStdString(pages_.SiteRoot()), Qt::ElideMiddle, room));
-  core::Rect place = skin_.Geometry("Label4");
+  skin_.SetText(form3::Label4, metrics.elidedText(QString::fromStdString(pages_.SiteRoot()), Qt::ElideMiddle, room));
+  core::Rect place = skin_.Geometry(form3::Label4);
   place.left = std::floor((panel - place.width) / 2);
-  skin_.SetGeometry("Label4", place);
+  skin_.SetGeometry(form3::Label4, place);
 }
 
 // A close from the window manager (Alt+F4) does what "确定" does.

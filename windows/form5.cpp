@@ -13,10 +13,10 @@ Form5::Form5(core::WindowFlow& flow, platform::Desktop& desktop, const core::Pag
     : SkinnedWindow(Taskbar::Unlisted, kForm5Skin, desktop), flow_(flow), pages_(pages) {
   resize(ToPixels({0, 0, kForm5Width, kForm5Height}).size());
 
-  skin_.OnClick("Image2", [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
-  skin_.OnClick("Image3", [this] { flow_.MenuRestore(); });
-  skin_.OnClick("Image4", [this] { flow_.QuitNow(); });
-  skin_.OnClick("Image5", [this] { flow_.MenuCancel(); });
+  skin_.OnClick(form5::Image2, [this] { desktop_.LaunchExternal(QString::fromStdString(pages_.HomePage())); });
+  skin_.OnClick(form5::Image3, [this] { flow_.MenuRestore(); });
+  skin_.OnClick(form5::Image4, [this] { flow_.QuitNow(); });
+  skin_.OnClick(form5::Image5, [this] { flow_.MenuCancel(); });
   skin_.OnKey(Qt::Key_Escape, [this] { flow_.MenuCancel(); });
 }
 

@@ -4,12 +4,22 @@
 
 namespace zolvue::windows {
 
+// The controls of the layout table below, by name: handlers, accessible names and tests refer to
+// them through these, so a misspelt control does not compile.
+namespace form5 {
+inline constexpr std::string_view Image1 = "Image1";
+inline constexpr std::string_view Image2 = "Image2";
+inline constexpr std::string_view Image3 = "Image3";
+inline constexpr std::string_view Image4 = "Image4";
+inline constexpr std::string_view Image5 = "Image5";
+}  // namespace form5
+
 inline constexpr float kForm5Width = 1125;
 inline constexpr float kForm5Height = 2730;
 
 // The tray menu: four buttons stacked on the logo background.
 inline constexpr ControlSpec kForm5Skin[] = {
-    {.name = "Image5",
+    {.name = form5::Image5,
      .kind = Kind::Image,
      .left = 0,
      .top = 2160,
@@ -18,7 +28,7 @@ inline constexpr ControlSpec kForm5Skin[] = {
      .picture = "menu-cancel",
      .handCursor = true,
      .spoken = "取消"},
-    {.name = "Image4",
+    {.name = form5::Image4,
      .kind = Kind::Image,
      .left = 0,
      .top = 1680,
@@ -27,7 +37,7 @@ inline constexpr ControlSpec kForm5Skin[] = {
      .picture = "menu-close",
      .handCursor = true,
      .spoken = "关闭"},
-    {.name = "Image3",
+    {.name = form5::Image3,
      .kind = Kind::Image,
      .left = 0,
      .top = 1200,
@@ -36,7 +46,7 @@ inline constexpr ControlSpec kForm5Skin[] = {
      .picture = "menu-restore",
      .handCursor = true,
      .spoken = "还原"},
-    {.name = "Image2",
+    {.name = form5::Image2,
      .kind = Kind::Image,
      .left = 0,
      .top = 720,
@@ -46,7 +56,9 @@ inline constexpr ControlSpec kForm5Skin[] = {
      .handCursor = true,
      .spoken = "主页",
      .link = true},
-    {.name = "Image1", .kind = Kind::Image, .left = 0, .top = 0, .width = 1125, .height = 2730, .picture = "traymenu", .fit = Fit::Stretched},
+    {.name = form5::Image1, .kind = Kind::Image, .left = 0, .top = 0, .width = 1125, .height = 2730, .picture = "traymenu", .fit = Fit::Stretched},
 };
+
+static_assert(NamesAreUnique(kForm5Skin));
 
 }  // namespace zolvue::windows

@@ -410,7 +410,7 @@ def category_button(word):
     body += '<rect x="4" y="3.8" width="42" height="0.9" rx="0.45" fill="#FFFFFF" fill-opacity="0.14"/>\n'
     n = len(word)
     if word == "直播":
-        body += f'<circle cx="12" cy="13" r="3" fill="#FF4B3E"/>\n'
+        body += '<circle cx="12" cy="13" r="3" fill="#FF4B3E"/>\n'
         body += '<circle cx="12" cy="13" r="4.6" fill="none" stroke="#FF4B3E" stroke-opacity="0.45" stroke-width="1"/>\n'
         body += text(30, 17.5, word, 12, WHITE, anchor="middle")
     elif word.isascii():
@@ -485,7 +485,7 @@ def _splash():
     body += mascot("sp", "orange", 60, 92, 96, "grin", look=(0.7, -0.2), tilt=-6)
     body += mascot("sp", "teal", 340, 92, 96, "wink", look=(-0.7, -0.2), tilt=6)
     # The light field where the window writes its status and action labels.
-    body += f'<rect x="113" y="119.5" width="174" height="35" rx="8" fill="url(#sp-field)" stroke="#FFFFFF" stroke-opacity="0.5" stroke-width="1"/>\n'
+    body += '<rect x="113" y="119.5" width="174" height="35" rx="8" fill="url(#sp-field)" stroke="#FFFFFF" stroke-opacity="0.5" stroke-width="1"/>\n'
     body += f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" fill="none" stroke="#485470" stroke-width="1"/>\n'
     return svg(w, h, body, defs)
 
@@ -513,7 +513,7 @@ def _traytip():
     defs += linear("tt-bar", [(0, "#2C3447"), (1, "#1A1F2B")])
     defs += app_icon_defs() + mascot_defs("tt", "orange")
     body = f'<rect x="0.5" y="0.5" width="{w - 1}" height="{h - 1}" rx="6" fill="{CREAM}" stroke="#B8C0CE" stroke-width="1"/>\n'
-    body += f'<path d="M0.5 24 V6.5 A6 6 0 0 1 6.5 0.5 H293.5 A6 6 0 0 1 299.5 6.5 V24 Z" fill="url(#tt-title)"/>\n'
+    body += '<path d="M0.5 24 V6.5 A6 6 0 0 1 6.5 0.5 H293.5 A6 6 0 0 1 299.5 6.5 V24 Z" fill="url(#tt-title)"/>\n'
     body += f'<rect x="0.5" y="24" width="299" height="1.5" fill="{ORANGE}"/>\n'
     body += app_icon(8, 4.5, 16)
     body += text(30, 17.5, "最小化提示", 12.5, WHITE)

@@ -27,7 +27,7 @@
 #include "assets/pictures.h"
 #include "core/geometry.h"
 #include "core/program_name.h"
-#include "core/window_flow.h"
+#include "core/tray_message.h"
 #include "platform/desktop/desktop_bus.h"
 #include "platform/desktop/status_notifier_host.h"
 #include "platform/desktop/status_notifier_item.h"
@@ -74,9 +74,9 @@ int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::Context:
       return core::kTrayRightButtonUp;
     case QSystemTrayIcon::DoubleClick:
-      return 515;  // left double click
+      return core::kTrayLeftDoubleClick;
     case QSystemTrayIcon::MiddleClick:
-      return 520;  // middle button up
+      return core::kTrayMiddleButtonUp;
     case QSystemTrayIcon::Unknown:
       break;
   }
@@ -110,7 +110,7 @@ void QtDesktop::AddTrayIcon(QWidget* mainWindow, FormMouseMove onEvent, TrayMenu
   QObject::connect(tray_.data(), &QSystemTrayIcon::activated, tray_.data(), [onEvent = std::move(onEvent)](QSystemTrayIcon::ActivationReason reason) {
     const int message = TrayMouseMessage(reason);
     if (message == 0 || !onEvent) return;
-    onEvent(static_cast<float>(message) * core::kTwipsPerPixel);
+    onEvent(core::TrayMessageTwips(message));
   });
   // The form shows its own menu on the right-button message. A StatusNotifierItem host may show
   // only the item's own menu, so there the entries are exported as well; an XEmbed tray icon

@@ -21,8 +21,8 @@ class SkinDrag;
 class StatusNotifierHostWatch;
 class StatusNotifierItem;
 
-// The mouse message the main form expects for a tray activation (514 left release, 517 right
-// release, 515 double click, 520 middle release), or 0 for an activation it has no message for.
+// The mouse message the main form expects for a tray activation (core/tray_message.h), or 0 for an
+// activation it has no message for.
 int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason);
 
 // A Qt file name as the operating system spells it, so non-ASCII folders survive the trip.

@@ -11,9 +11,8 @@
 
 #include <utility>
 
-#include "core/geometry.h"
 #include "core/program_name.h"
-#include "core/window_flow.h"
+#include "core/tray_message.h"
 #include "platform/desktop/status_notifier_host.h"
 #include "platform/desktop/status_notifier_menu.h"
 #include "platform/desktop/status_notifier_wire.h"
@@ -140,11 +139,11 @@ void StatusNotifierItem::SetToolTip(const QString& text) {
 bool StatusNotifierItem::IsRegistered() const { return hostWatch_ && hostWatch_->Listed(); }
 
 void StatusNotifierItem::Activate() {
-  if (onEvent_) onEvent_(core::kTrayLeftButtonUp * core::kTwipsPerPixel);
+  if (onEvent_) onEvent_(core::TrayMessageTwips(core::kTrayLeftButtonUp));
 }
 
 void StatusNotifierItem::ContextMenu() {
-  if (onEvent_) onEvent_(core::kTrayRightButtonUp * core::kTwipsPerPixel);
+  if (onEvent_) onEvent_(core::TrayMessageTwips(core::kTrayRightButtonUp));
 }
 
 void StatusNotifierItem::Choose(int entry) {

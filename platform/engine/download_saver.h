@@ -22,11 +22,6 @@ class Desktop;
 // The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR), else the home folder.
 QString DefaultDownloadFolder();
 
-// Removes what downloads cut short by a killed run left in `folder`: the program's own private part
-// folders and the partial files in them, never anything else, never through a link. The saver
-// does this when it starts.
-void ClearLeftoverDownloads(const QString& folder);
-
 // Saves the files the user asks a page of the profile for into one folder, under a name that
 // takes nothing already there, and keeps the user told through the desktop: how far the downloads
 // have come in the tray icon's tooltip, and where each file went, or why it did not, when it

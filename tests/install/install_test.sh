@@ -3,6 +3,7 @@
 # and checks the tree.
 set -euo pipefail
 cmake=$1 build=$2 work=$3
+# shellcheck source=tests/install/installed_tree.sh
 . "$(dirname "$0")/installed_tree.sh"
 
 rm -rf "$work"

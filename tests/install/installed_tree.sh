@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # check_installed_tree PREFIX: what an installed Zolvue must hold below PREFIX (the directory with
 # bin/ and share/), checked with the desktop's own validators. Prints every problem it finds and
 # returns non-zero when there was one. Sourced by the install tests.

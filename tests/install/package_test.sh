@@ -3,13 +3,14 @@
 # WORK_DIR and checks its control fields and its contents.
 set -euo pipefail
 cpack=$1 build=$2 work=$3
+# shellcheck source=tests/install/installed_tree.sh
 . "$(dirname "$0")/installed_tree.sh"
 
 rm -rf "$work"
 mkdir -p "$work"
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log" >&2; exit 1; }
 debs=("$work"/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "install: expected one package, found: ${debs[*]}" >&2; exit 1; }
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then echo "install: expected one package, found: ${debs[*]}" >&2; exit 1; fi
 deb=${debs[0]}
 echo "install: built $(basename "$deb")"
 dpkg-deb -I "$deb"
@@ -24,7 +25,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || problem "the package names no maintainer"
 [ -n "$(field Description)" ] || problem "the package has no description"
 # The names alone, one a line: versions, architecture qualifiers and alternatives taken apart.
-depends=$(field Depends | tr ',|' '\n\n' | sed 's/([^)]*)//; s/:[a-z0-9]*//; s/ //g')
+depends=$(field Depends | tr '|' ',' | tr ',' '\n' | sed 's/([^)]*)//; s/:[a-z0-9]*//; s/ //g')
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libqt6webenginecore6 libqt6webenginewidgets6 \
               qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n; do
   grep -qx "$needed" <<<"$depends" || problem "Depends does not name $needed"

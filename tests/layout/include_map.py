@@ -3,16 +3,18 @@
 
 The order, from the bottom: core <- platform's interfaces <- {engine, desktop, media} <- windows
 <- app. A file may include only its own room or rooms below it; the three platform rooms never
-include one another; assets sit beside core. No files include each other in a loop, across the
-tree or inside a room: a header and its source count as one, so a source that includes the header of
-a file that includes its own header is a loop too.
+include one another; assets sit beside core. The demo service stands apart: it includes none of
+the product, and the product none of it; the tests and the benchmark may include any of them.
+No files include each other in a loop, across the tree or inside a room: a header and its source
+count as one, so a source that includes the header of a file that includes its own header is a
+loop too.
 """
 import os
 import re
 import sys
 
 ROOT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
-SOURCES = ("core", "assets", "platform", "windows", "app")
+SOURCES = ("core", "assets", "platform", "windows", "app", "demo", "tests", "bench")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 # What each room may include besides itself.
@@ -25,6 +27,10 @@ ALLOWED = {
     "platform/media": {"core", "assets", "platform"},
     "windows": {"core", "assets", "platform"},
     "app": {"core", "assets", "platform", "platform/engine", "platform/desktop", "platform/media", "windows"},
+    "demo": set(),
+    # The tests and the benchmark reach whatever they try; only loops are kept out of them.
+    "tests": {"core", "assets", "platform", "platform/engine", "platform/desktop", "platform/media", "windows", "app", "demo"},
+    "bench": {"core", "assets", "platform", "platform/engine", "platform/desktop", "platform/media", "windows", "app", "demo", "tests"},
 }
 
 
@@ -49,7 +55,12 @@ def main():
     for path in sorted(sources()):
         with open(os.path.join(ROOT, path), encoding="utf-8") as f:
             included = [i for i in INCLUDE.findall(f.read()) if not i.endswith(".moc")]
-        targets = [i for i in included if os.path.exists(os.path.join(ROOT, i))]
+        # As the compiler looks for a quoted name: beside the including file first (the demo's
+        # own includes), then from the top of the tree.
+        beside = os.path.dirname(path)
+        targets = [os.path.normpath(os.path.join(beside, i)) if os.path.exists(os.path.join(ROOT, beside, i)) else i
+                   for i in included]
+        targets = [t for t in targets if os.path.exists(os.path.join(ROOT, t))]
         unit = os.path.splitext(path)[0]
         graph.setdefault(unit, set()).update(os.path.splitext(t)[0] for t in targets if os.path.splitext(t)[0] != unit)
         for target in targets:

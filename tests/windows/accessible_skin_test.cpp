@@ -13,6 +13,9 @@
 #include "tests/support/fakes/fake_browser.h"
 #include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
+#include "windows/form2_skin.h"
+#include "windows/form5_skin.h"
 #include "windows/program.h"
 #include "windows/skin_accessible.h"
 
@@ -71,7 +74,7 @@ class AccessibleSkinTest : public testing::Test {
     program = std::make_unique<Program>(desktop, browsers, core::PageTable(kRoot.toStdString()), Program::Options{});
   }
 
-  FakeBrowser& MainBrowser() { return static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1")); }
+  FakeBrowser& MainBrowser() { return static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl(form1::WebBrowser1)); }
 
   QTemporaryDir appDir;
   RecordingDesktop desktop{appDir.path().toStdString()};
@@ -148,7 +151,7 @@ TEST_F(AccessibleSkinTest, TheSmallWindowsNameTheirWordsAndPictures) {
 // The splash's action words come and go with what the check found.
 TEST_F(AccessibleSkinTest, TheSplashExposesOnlyTheWordsItShows) {
   program->Start();
-  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl("WebBrowser1"));
+  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl(form2::WebBrowser1));
   EXPECT_TRUE(Pressable(program->Splash()).empty()) << "nothing to press while connecting";
   version.Complete(std::nullopt);
   const auto pressable = Pressable(program->Splash());
@@ -179,7 +182,7 @@ std::vector<QObject*> Listed() {
 
 TEST_F(AccessibleSkinTest, EachWindowReadsItsWordsAndTheMainWindowIsAFrameWithItsTitle) {
   program->Start();
-  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl("WebBrowser1"));
+  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl(form2::WebBrowser1));
   version.Complete(std::nullopt);
   EXPECT_TRUE(Read(program->Splash()).contains(QStringLiteral(u"服务器连接失败"))) << Read(program->Splash()).join(' ').toStdString();
   EXPECT_FALSE(Read(program->Splash()).contains(QStringLiteral(u"重试"))) << "a word that can be pressed is a button, not text";
@@ -203,7 +206,7 @@ TEST_F(AccessibleSkinTest, EachWindowReadsItsWordsAndTheMainWindowIsAFrameWithIt
 // does nothing: the splash's 关闭 would otherwise end the program from under the main window.
 TEST_F(AccessibleSkinTest, ClosedWindowsLeaveTheTreeAndTheirControlsDoNothing) {
   program->Start();
-  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl("WebBrowser1"));
+  FakeBrowser& version = static_cast<FakeBrowser&>(program->Splash().Controls().BrowserControl(form2::WebBrowser1));
   version.Complete(std::nullopt);
   const auto splash = Pressable(program->Splash());
   ASSERT_TRUE(splash.contains(QStringLiteral(u"关闭")));
@@ -229,7 +232,7 @@ TEST_F(AccessibleSkinTest, ClosedWindowsLeaveTheTreeAndTheirControlsDoNothing) {
   for (const auto& held : {splash.at(QStringLiteral(u"关闭")), about.at(QStringLiteral(u"link:") + kRoot)})
     if (auto* actions = held->actionInterface()) actions->doAction(QAccessibleActionInterface::pressAction());
   QCoreApplication::processEvents();
-  dynamic_cast<SpokenSurface*>(program->Splash().Controls().Widget("Form"))->PressControl("Label3");
+  dynamic_cast<SpokenSurface*>(program->Splash().Controls().Widget(kFormSurface))->PressControl(form2::Label3);
   QCoreApplication::processEvents();
   EXPECT_FALSE(desktop.calls.contains(QStringLiteral("QuitNow"))) << desktop.calls.join(", ").toStdString();
   EXPECT_FALSE(desktop.calls.join(' ').contains(QStringLiteral("Launch"))) << desktop.calls.join(", ").toStdString();
@@ -246,7 +249,10 @@ TEST_F(AccessibleSkinTest, TabWalksTheTitleBarAndTheCategoryBarAndEnterPresses) 
     QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
     QTest::keyClick(to, k, modifiers);
   };
-  std::vector<std::string> expected = {"Label2", "Label3", "Label4", "Label5", "Image10", "Image11", "Image16", "Image12", "Image14", "Image15"};
+  std::vector<std::string> expected;
+  for (std::string_view control : {form1::Label2, form1::Label3, form1::Label4, form1::Label5, form1::Image10, form1::Image11, form1::Image16, form1::Image12,
+                                   form1::Image14, form1::Image15})
+    expected.emplace_back(control);
   std::vector<core::CategoryButton> categories(core::kCategoryButtons.begin(), core::kCategoryButtons.end());
   std::ranges::sort(categories, {}, &core::CategoryButton::left);
   for (const auto& button : categories) expected.emplace_back(button.control);
@@ -264,8 +270,8 @@ TEST_F(AccessibleSkinTest, TabWalksTheTitleBarAndTheCategoryBarAndEnterPresses) 
       << MainBrowser().navigated.toStdString();
 
   // A click puts the ring away; Space on nothing shown presses nothing.
-  const QRect logo = window.Controls().PixelRect("Image3");
-  QTest::mouseClick(window.Controls().Widget("Frame3"), Qt::LeftButton, {}, logo.center());
+  const QRect logo = window.Controls().PixelRect(form1::Image3);
+  QTest::mouseClick(window.Controls().Widget(form1::Frame3), Qt::LeftButton, {}, logo.center());
   EXPECT_TRUE(window.Controls().KeyFocus().empty());
   const auto calls = MainBrowser().calls.size();
   key(Qt::Key_Space);
@@ -298,7 +304,7 @@ TEST_F(AccessibleSkinTest, TheKeyboardOpensTheTrayMenuAndEscClosesTheSmallWindow
   ASSERT_TRUE(QTest::qWaitForWindowActive(&program->TrayMenu()));
   // Tab reaches the menu's entries; Enter on 取消 cancels it.
   for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(program->TrayMenu().Controls().KeyFocus(), "Image5");
+  EXPECT_EQ(program->TrayMenu().Controls().KeyFocus(), form5::Image5);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   EXPECT_FALSE(program->TrayMenu().isVisible());
 }

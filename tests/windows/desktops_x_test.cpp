@@ -30,6 +30,7 @@
 #include "tests/support/tools/private_folders.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -137,7 +138,7 @@ class OnADesktop : public testing::Test {
   void ClickMinimiseToTray() {
     // Past the double-click time, so a click soon after the last is not taken as its second.
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-    const QPoint local = Main().Controls().PixelRect("Image14").center();
+    const QPoint local = Main().Controls().PixelRect(form1::Image14).center();
     const QPoint at = Main().mapToGlobal(local);
     // From elsewhere on the title bar first, which puts out a highlight left from an earlier click.
     const QPoint away = Main().mapToGlobal(QPoint(600, 10));
@@ -145,7 +146,7 @@ class OnADesktop : public testing::Test {
         [&] {
           RunTool({"xdotool", "mousemove", std::to_string(away.x()), std::to_string(away.y() + 1)});
           RunTool({"xdotool", "mousemove", std::to_string(away.x()), std::to_string(away.y())});
-          return WaitUntil([&] { return Main().Controls().ControlAt(local) == "Image14"; }, 500);
+          return WaitUntil([&] { return Main().Controls().ControlAt(local) == form1::Image14; }, 500);
         },
         10000);
     ASSERT_TRUE(out) << "the button stayed lit";
@@ -153,7 +154,7 @@ class OnADesktop : public testing::Test {
         [&] {
           RunTool({"xdotool", "mousemove", std::to_string(at.x() + 1), std::to_string(at.y())});
           RunTool({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
-          return WaitUntil([&] { return Main().Controls().ControlAt(local) == "Image4"; }, 500);
+          return WaitUntil([&] { return Main().Controls().ControlAt(local) == form1::Image4; }, 500);
         },
         10000);
     ASSERT_TRUE(lit) << "the button never lit up";

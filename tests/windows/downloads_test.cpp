@@ -21,6 +21,7 @@
 #include "tests/support/tools/page_script.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -51,8 +52,8 @@ class DownloadsTest : public testing::Test {
     program = std::make_unique<Program>(desktop, *engine, core::PageTable(server.Root().toStdString()), Program::Options{});
     program->Start();
     ASSERT_TRUE(WaitUntil([&] { return program->Main().isVisible(); }));
-    program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(kPlayer));
-    ASSERT_TRUE(WaitUntil([&] { return View().url().path() == kPlayer && !program->Main().Controls().Visible("Frame1"); }));
+    program->Main().Controls().BrowserControl(form1::WebBrowser1).Navigate(server.Url(kPlayer));
+    ASSERT_TRUE(WaitUntil([&] { return View().url().path() == kPlayer && !program->Main().Controls().Visible(form1::Frame1); }));
   }
   void TearDown() override {
     program.reset();
@@ -61,7 +62,7 @@ class DownloadsTest : public testing::Test {
 
   QString Folder() const { return home.filePath(QStringLiteral("Downloads")); }
   void SaveInto(const QString& folder) { saver = std::make_unique<platform::DownloadSaver>(*engine->Profile(), desktop, folder); }
-  QWebEngineView& View() { return *static_cast<QWebEngineView*>(program->Main().Controls().Widget("WebBrowser1")); }
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(program->Main().Controls().Widget(form1::WebBrowser1)); }
 
   QVariant RunScript(const QString& script) { return testing_support::RunScript(*View().page(), script); }
 
@@ -181,7 +182,7 @@ TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
   QObject::connect(engine->Profile(), &QWebEngineProfile::downloadRequested, &View(), [&](QWebEngineDownloadRequest* download) {
     if (download->url().path().contains(QStringLiteral("unasked"))) ++unasked;
   });
-  program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(QStringLiteral("/hostile/downloads.html")));
+  program->Main().Controls().BrowserControl(form1::WebBrowser1).Navigate(server.Url(QStringLiteral("/hostile/downloads.html")));
   // The engine itself lets only some of them through; those are the program's to refuse.
   // Once the page has made all its tries, every one that reached the service has come to the program.
   const auto reached = [&] {
@@ -195,7 +196,7 @@ TEST_F(DownloadsTest, APageSavesNothingByItselfAndEachClickSavesOneFile) {
 
   // The same page used fairly: the user's click saves its one file. On a page of its own, so that
   // none of the unasked downloads still on its way can meet the click.
-  program->Main().Controls().BrowserControl("WebBrowser1").Navigate(server.Url(QStringLiteral("/hostile/downloads.html?fair")));
+  program->Main().Controls().BrowserControl(form1::WebBrowser1).Navigate(server.Url(QStringLiteral("/hostile/downloads.html?fair")));
   ASSERT_TRUE(WaitUntil([&] {
     return View().url().query() == QStringLiteral("fair") && RunScript(QStringLiteral("document.readyState")).toString() == QStringLiteral("complete");
   }));

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
+#include "core/tray_message.h"
 #include "platform/engine/web_engine.h"
 #include "tests/support/fakes/fake_browser.h"
 #include "tests/support/fakes/recording_desktop.h"
@@ -24,6 +25,7 @@
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/renderer.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -39,7 +41,7 @@ using testing_support::WaitUntil;
 const QString kRoot = QStringLiteral("http://service.test:8080");
 const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
 const QString kExitQuestion = QStringLiteral(u"确定要退出Zolvue吗？");
-constexpr const char* kLitPictures[] = {"Image5", "Image7", "Image8", "Image9", "Image17", "Image4", "Image6"};
+constexpr std::string_view kLitPictures[] = {form1::Image5, form1::Image7, form1::Image8, form1::Image9, form1::Image17, form1::Image4, form1::Image6};
 
 QString Str(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -94,7 +96,7 @@ class MainWindowTest : public testing::Test {
   }
   Form1& Main() { return program->Main(); }
   Skin& Controls() { return Main().Controls(); }
-  FakeBrowser& Browser() { return static_cast<FakeBrowser&>(Controls().BrowserControl("WebBrowser1")); }
+  FakeBrowser& Browser() { return static_cast<FakeBrowser&>(Controls().BrowserControl(form1::WebBrowser1)); }
 
   void Click(std::string_view control, Qt::MouseButton button = Qt::LeftButton) { windows::Click(Main(), control, button); }
   void DoubleClick(std::string_view control) { windows::DoubleClick(Main(), control); }
@@ -133,28 +135,28 @@ TEST_F(MainWindowTest, TheSkinFillsTheCentredWindow) {
   Open();
   EXPECT_EQ(Main().geometry(), QRect(6, 51, 1011, 665)) << "15165 x 9975 twips at 97, 772 on 1024 x 768";
   EXPECT_TRUE(Main().windowFlags() & Qt::FramelessWindowHint);
-  for (const char* stretched : {"Frame3", "Frame2", "WebBrowser1", "Image2", "Image13", "Image18"})
+  for (std::string_view stretched : {form1::Frame3, form1::Frame2, form1::WebBrowser1, form1::Image2, form1::Image13, form1::Image18})
     EXPECT_EQ(Controls().Geometry(stretched).width, 15165.0f) << stretched;
 
   const struct {
-    const char* control;
+    std::string_view control;
     QRect pixels;
   } places[] = {
-      {"Frame3", {0, 0, 1011, 81}},    {"Frame2", {0, 104, 1011, 533}}, {"Frame1", {0, 104, 1013, 600}},
-      {"Image19", {104, 80, 50, 26}},  {"Image43", {944, 80, 50, 26}},  {"Image18", {0, 80, 1011, 26}},
-      {"Image13", {0, 632, 1011, 35}}, {"Image3", {0, 0, 160, 77}},     {"Image16", {936, 14, 17, 17}},
+      {form1::Frame3, {0, 0, 1011, 81}},    {form1::Frame2, {0, 104, 1011, 533}}, {form1::Frame1, {0, 104, 1013, 600}},
+      {form1::Image19, {104, 80, 50, 26}},  {form1::Image43, {944, 80, 50, 26}},  {form1::Image18, {0, 80, 1011, 26}},
+      {form1::Image13, {0, 632, 1011, 35}}, {form1::Image3, {0, 0, 160, 77}},     {form1::Image16, {936, 14, 17, 17}},
   };
   for (const auto& p : places) EXPECT_EQ(Controls().PixelRect(p.control), p.pixels) << p.control;
 
   // What the pointer reaches at start: the overlay over the browser, the category bar between
   // the frames, plain icons in front of nothing lit.
-  EXPECT_TRUE(Controls().Visible("Frame1"));
-  EXPECT_FALSE(Controls().Visible("Frame4"));
-  EXPECT_EQ(Controls().ControlAt({500, 460}), "Label1") << "the loading words lie over the browser";
-  EXPECT_EQ(Controls().ControlAt({129, 92}), "Image19");
-  EXPECT_EQ(Controls().ControlAt({1000, 92}), "Image18");
-  for (const char* lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
-  EXPECT_EQ(Controls().ControlAt(Controls().PixelRect("Image16").center()), "Image16");
+  EXPECT_TRUE(Controls().Visible(form1::Frame1));
+  EXPECT_FALSE(Controls().Visible(form1::Frame4));
+  EXPECT_EQ(Controls().ControlAt({500, 460}), form1::Label1) << "the loading words lie over the browser";
+  EXPECT_EQ(Controls().ControlAt({129, 92}), form1::Image19);
+  EXPECT_EQ(Controls().ControlAt({1000, 92}), form1::Image18);
+  for (std::string_view lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
+  EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(form1::Image16).center()), form1::Image16);
 }
 
 TEST_F(MainWindowTest, EveryWordHighlightAndCategoryOpensItsPageInTheBrowser) {
@@ -164,8 +166,9 @@ TEST_F(MainWindowTest, EveryWordHighlightAndCategoryOpensItsPageInTheBrowser) {
     std::string_view path;
   };
   std::vector<Link> links = {
-      {"Label2", {}, core::paths::kLobby},        {"Image5", "Label2", core::paths::kLobby}, {"Label3", {}, core::paths::kSearch},
-      {"Image7", "Label3", core::paths::kSearch}, {"Label4", {}, core::paths::kFavourites},  {"Image8", "Label4", core::paths::kFavourites},
+      {form1::Label2, {}, core::paths::kLobby},      {form1::Image5, form1::Label2, core::paths::kLobby},
+      {form1::Label3, {}, core::paths::kSearch},     {form1::Image7, form1::Label3, core::paths::kSearch},
+      {form1::Label4, {}, core::paths::kFavourites}, {form1::Image8, form1::Label4, core::paths::kFavourites},
   };
   for (const auto& button : core::kCategoryButtons) links.push_back({button.control, {}, button.path});
   Open();
@@ -180,16 +183,16 @@ TEST_F(MainWindowTest, EveryWordHighlightAndCategoryOpensItsPageInTheBrowser) {
 
 TEST_F(MainWindowTest, BrowserButtonsActInBothModes) {
   const struct {
-    const char* control;
+    std::string_view control;
     bool compact;
     const char* call;
   } buttons[] = {
-      {"Image10", false, "GoBack"}, {"Image11", false, "Refresh"}, {"Image12", false, "GoForward"},
-      {"Image39", true, "GoBack"},  {"Image40", true, "Refresh"},  {"Image41", true, "GoForward"},
+      {form1::Image10, false, "GoBack"}, {form1::Image11, false, "Refresh"}, {form1::Image12, false, "GoForward"},
+      {form1::Image39, true, "GoBack"},  {form1::Image40, true, "Refresh"},  {form1::Image41, true, "GoForward"},
   };
   Open();
   for (const auto& b : buttons) {
-    if (b.compact != Main().IsCompact()) DoubleClick(b.compact ? "Image2" : "Image38");
+    if (b.compact != Main().IsCompact()) DoubleClick(b.compact ? form1::Image2 : form1::Image38);
     ASSERT_EQ(Main().IsCompact(), b.compact);
     Browser().calls.clear();
     Click(b.control);
@@ -200,22 +203,22 @@ TEST_F(MainWindowTest, BrowserButtonsActInBothModes) {
 
 TEST_F(MainWindowTest, HighlightsShowUnderThePointerAndGoOutOverTheTitleBar) {
   const struct {
-    const char* under;
-    const char* lit;
-  } highlights[] = {{"Label2", "Image5"},   {"Label3", "Image7"},  {"Label4", "Image8"}, {"Label5", "Image9"},
-                    {"Image16", "Image17"}, {"Image14", "Image4"}, {"Image15", "Image6"}};
+    std::string_view under;
+    std::string_view lit;
+  } highlights[] = {{form1::Label2, form1::Image5},   {form1::Label3, form1::Image7},  {form1::Label4, form1::Image8}, {form1::Label5, form1::Image9},
+                    {form1::Image16, form1::Image17}, {form1::Image14, form1::Image4}, {form1::Image15, form1::Image6}};
   Open();
   for (const auto& h : highlights) {
     Hover(h.under);
     EXPECT_TRUE(Controls().Visible(h.lit)) << h.under;
   }
   // Going straight from one to the next leaves every earlier one lit.
-  for (const char* lit : kLitPictures) EXPECT_TRUE(Controls().Visible(lit)) << lit;
+  for (std::string_view lit : kLitPictures) EXPECT_TRUE(Controls().Visible(lit)) << lit;
   // A lit icon lies in front of its plain twin and takes the pointer.
-  EXPECT_EQ(Controls().ControlAt(Controls().PixelRect("Image14").center()), "Image4");
+  EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(form1::Image14).center()), form1::Image4);
 
-  Hover("Image2");
-  for (const char* lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
+  Hover(form1::Image2);
+  for (std::string_view lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
 }
 
 TEST_F(MainWindowTest, CompactModeShrinksToTheVideoAndComesBackCentred) {
@@ -230,44 +233,44 @@ TEST_F(MainWindowTest, CompactModeShrinksToTheVideoAndComesBackCentred) {
   };
   // Entered by a double-click on the title bar or its lit icon, left by either on the toolbar.
   const struct {
-    const char* enter;
-    const char* leave;
-  } ways[] = {{"Image2", "Image38"}, {"Image17", "Image35"}};
+    std::string_view enter;
+    std::string_view leave;
+  } ways[] = {{form1::Image2, form1::Image38}, {form1::Image17, form1::Image35}};
   for (const auto& s : screens) {
     for (const auto& way : ways) {
-      SCOPED_TRACE(std::string(s.name) + " by " + way.enter);
+      SCOPED_TRACE(std::string(s.name) + " by " + std::string(way.enter));
       desktop.screen = s.screen;
       Open();
       EXPECT_EQ(Main().geometry(), QRect(s.normal, QSize(1011, 665)));
 
-      if (std::string_view(way.enter) == "Image17") {
-        Hover("Image16");
+      if (std::string_view(way.enter) == form1::Image17) {
+        Hover(form1::Image16);
         Click(way.enter);
       } else {
         DoubleClick(way.enter);
       }
       ASSERT_TRUE(Main().IsCompact());
       EXPECT_EQ(Main().geometry(), QRect(s.compact, QSize(751, 560))) << "11265 x 8400 twips, centred";
-      EXPECT_TRUE(Controls().Visible("Frame4"));
-      EXPECT_EQ(Controls().PixelRect("Frame4"), QRect(0, 0, 751, 27));
-      EXPECT_EQ(Controls().Geometry("Image38").width, 11265.0f);
-      EXPECT_EQ(Controls().Geometry("Frame2").left, 0.0f);
-      EXPECT_EQ(Controls().Geometry("Frame2").top, 400.0f);
-      EXPECT_EQ(Controls().Geometry("Frame1").left, -1950.0f);
-      EXPECT_EQ(Controls().Geometry("Frame1").top, 400.0f);
-      EXPECT_EQ(Controls().Geometry("WebBrowser1").width, 15165.0f) << "the browser keeps its width";
-      EXPECT_EQ(Controls().ControlAt({300, 13}), "Image38") << "the toolbar covers the title bar";
+      EXPECT_TRUE(Controls().Visible(form1::Frame4));
+      EXPECT_EQ(Controls().PixelRect(form1::Frame4), QRect(0, 0, 751, 27));
+      EXPECT_EQ(Controls().Geometry(form1::Image38).width, 11265.0f);
+      EXPECT_EQ(Controls().Geometry(form1::Frame2).left, 0.0f);
+      EXPECT_EQ(Controls().Geometry(form1::Frame2).top, 400.0f);
+      EXPECT_EQ(Controls().Geometry(form1::Frame1).left, -1950.0f);
+      EXPECT_EQ(Controls().Geometry(form1::Frame1).top, 400.0f);
+      EXPECT_EQ(Controls().Geometry(form1::WebBrowser1).width, 15165.0f) << "the browser keeps its width";
+      EXPECT_EQ(Controls().ControlAt({300, 13}), form1::Image38) << "the toolbar covers the title bar";
 
       Main().move(300, 200);  // where the user dragged it
-      if (std::string_view(way.leave) == "Image35")
+      if (std::string_view(way.leave) == form1::Image35)
         Click(way.leave);
       else
         DoubleClick(way.leave);
       ASSERT_FALSE(Main().IsCompact());
       EXPECT_EQ(Main().geometry(), QRect(s.normal, QSize(1011, 665)));
-      EXPECT_FALSE(Controls().Visible("Frame4"));
-      EXPECT_EQ(Controls().Geometry("Frame2"), (core::Rect{0, 1560, 15165, 8000}));
-      EXPECT_EQ(Controls().Geometry("Frame1"), (core::Rect{0, 1560, 15200, 9000}));
+      EXPECT_FALSE(Controls().Visible(form1::Frame4));
+      EXPECT_EQ(Controls().Geometry(form1::Frame2), (core::Rect{0, 1560, 15165, 8000}));
+      EXPECT_EQ(Controls().Geometry(form1::Frame1), (core::Rect{0, 1560, 15200, 9000}));
       program.reset();
     }
   }
@@ -277,31 +280,31 @@ TEST_F(MainWindowTest, APressOfAnyButtonOnEitherBarHandsTheWindowToTheMove) {
   Open();
   for (const auto button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
     desktop.calls.clear();
-    Click("Image2", button);
+    Click(form1::Image2, button);
     EXPECT_EQ(desktop.calls, QStringList{"DragMove"}) << button;
   }
-  DoubleClick("Image2");
+  DoubleClick(form1::Image2);
   ASSERT_TRUE(Main().IsCompact());
   desktop.calls.clear();
-  Click("Image38", Qt::RightButton);
+  Click(form1::Image38, Qt::RightButton);
   EXPECT_EQ(desktop.calls, QStringList{"DragMove"});
   EXPECT_TRUE(Main().IsCompact()) << "a single press does not change the mode";
 }
 
 TEST_F(MainWindowTest, TheOverlayCoversTheBrowserWhileAPageDownloads) {
   Open();
-  EXPECT_TRUE(Controls().Visible("Frame1"));
+  EXPECT_TRUE(Controls().Visible(form1::Frame1));
   Browser().Complete(std::nullopt);  // a failed load ends the download too
-  EXPECT_FALSE(Controls().Visible("Frame1"));
+  EXPECT_FALSE(Controls().Visible(form1::Frame1));
   emit Browser().DownloadBegin();
-  EXPECT_TRUE(Controls().Visible("Frame1"));
+  EXPECT_TRUE(Controls().Visible(form1::Frame1));
   emit Browser().DownloadComplete();
-  EXPECT_FALSE(Controls().Visible("Frame1"));
+  EXPECT_FALSE(Controls().Visible(form1::Frame1));
 
-  DoubleClick("Image2");
+  DoubleClick(form1::Image2);
   emit Browser().DownloadBegin();
-  EXPECT_EQ(Controls().PixelRect("Frame1").topLeft(), QPoint(-130, 27)) << "over the browser area, shifted by half";
-  EXPECT_EQ(Controls().ControlAt({375, 380}), "Label1") << "its words stay in the middle";
+  EXPECT_EQ(Controls().PixelRect(form1::Frame1).topLeft(), QPoint(-130, 27)) << "over the browser area, shifted by half";
+  EXPECT_EQ(Controls().ControlAt({375, 380}), form1::Label1) << "its words stay in the middle";
 }
 
 TEST_F(MainWindowTest, APageWhoseRendererDiedIsLoadedAgainLaterEachTimeItDies) {
@@ -330,17 +333,17 @@ TEST_F(MainWindowTest, APageWhoseRendererDiedIsLoadedAgainLaterEachTimeItDies) {
 
 TEST_F(MainWindowTest, ExitAsksFirstAndQuitsOnlyOnYes) {
   const struct {
-    const char* button;
+    std::string_view button;
     bool compact;
     bool yes;
-  } cases[] = {{"Image6", false, false}, {"Image6", false, true}, {"Image37", true, false}, {"Image37", true, true}};
+  } cases[] = {{form1::Image6, false, false}, {form1::Image6, false, true}, {form1::Image37, true, false}, {form1::Image37, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.button) + (c.yes ? " yes" : " no"));
     Open();
-    if (c.compact) DoubleClick("Image2");
+    if (c.compact) DoubleClick(form1::Image2);
     desktop.answerYes = c.yes;
     desktop.calls.clear();
-    if (!c.compact) Hover("Image15");
+    if (!c.compact) Hover(form1::Image15);
     Click(c.button);
     QStringList expected{"Ask " + kExitQuestion};
     if (c.yes) expected << QStringLiteral("QuitNow");
@@ -374,22 +377,22 @@ TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMod
     SCOPED_TRACE(c.file.toStdString());
     desktop.WriteTipFile(c.file);
     Open();
-    Hover("Image14");
-    Click("Image4");
+    Hover(form1::Image14);
+    Click(form1::Image4);
     EXPECT_FALSE(Main().isVisible());
     EXPECT_EQ(program->Flow().IsVisible(core::Form::TrayTip), c.tipShows);
-    desktop.TrayEvent(514);
+    desktop.TrayEvent(core::kTrayLeftButtonUp);
     EXPECT_TRUE(Main().isVisible());
     program.reset();
   }
 
   // A compact window comes back compact, where it was.
   Open();
-  DoubleClick("Image2");
+  DoubleClick(form1::Image2);
   const QRect compact = Main().geometry();
-  Click("Image36");
+  Click(form1::Image36);
   EXPECT_FALSE(Main().isVisible());
-  desktop.TrayEvent(514);
+  desktop.TrayEvent(core::kTrayLeftButtonUp);
   EXPECT_TRUE(Main().isVisible());
   EXPECT_TRUE(Main().IsCompact());
   EXPECT_EQ(Main().geometry(), compact);
@@ -398,27 +401,27 @@ TEST_F(MainWindowTest, MinimiseToTrayShowsTheTipUntilItIsDismissedAndKeepsTheMod
 TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheWindow) {
   const struct {
     const char* name;
-    const char* under;
-    const char* lit;
+    std::string_view under;
+    std::string_view lit;
     std::function<void()> away;  // takes the pointer off the button without crossing the title bar
   } cases[] = {
-      {"minimise to tray, back from the icon", "Image14", "Image4",
+      {"minimise to tray, back from the icon", form1::Image14, form1::Image4,
        [this] {
-         Click("Image4");
+         Click(form1::Image4);
          ASSERT_FALSE(Main().isVisible());
-         desktop.TrayEvent(514);
+         desktop.TrayEvent(core::kTrayLeftButtonUp);
          ASSERT_TRUE(Main().isVisible());
        }},
-      {"About opened, the pointer gone over it and About closed", "Label5", "Image9",
+      {"About opened, the pointer gone over it and About closed", form1::Label5, form1::Image9,
        [this] {
-         Click("Image9");
+         Click(form1::Image9);
          ASSERT_TRUE(program->Flow().IsVisible(core::Form::About));
          QCursor::setPos(Main().frameGeometry().bottomRight() + QPoint(40, 40));
          QEvent leave(QEvent::Leave);
          QApplication::sendEvent(&Main(), &leave);
          program->Flow().CloseAbout();
        }},
-      {"compact mode from its lit icon, the pointer gone", "Image16", "Image17",
+      {"compact mode from its lit icon, the pointer gone", form1::Image16, form1::Image17,
        [this] {
          QCursor::setPos(Main().frameGeometry().bottomRight() + QPoint(40, 40));
          QEvent leave(QEvent::Leave);
@@ -432,7 +435,7 @@ TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheW
     Hover(c.under);
     ASSERT_TRUE(Controls().Visible(c.lit));
     c.away();
-    for (const char* lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
+    for (std::string_view lit : kLitPictures) EXPECT_FALSE(Controls().Visible(lit)) << lit;
     program.reset();
   }
 }
@@ -440,9 +443,9 @@ TEST_F(MainWindowTest, ALitButtonGoesOutWhenItsWindowHidesOrThePointerLeavesTheW
 TEST_F(MainWindowTest, AnUndismissedTrayTipGoesWhenTheWindowComesBackAndShowsAtTheNextMinimise) {
   desktop.WriteTipFile("off\r\n");
   Open();
-  const std::function<void()> restores[] = {[this] { desktop.TrayEvent(514); }, [this] { program->BringForward(); }};
+  const std::function<void()> restores[] = {[this] { desktop.TrayEvent(core::kTrayLeftButtonUp); }, [this] { program->BringForward(); }};
   for (const auto& restore : restores) {
-    Click("Image14");
+    Click(form1::Image14);
     ASSERT_FALSE(Main().isVisible());
     ASSERT_TRUE(program->TrayTip().isVisible());
     restore();
@@ -464,9 +467,9 @@ TEST_F(MainWindowTest, TheFirstRunNoteOpensOverTheSplashUnderACaptionOfItsOwn) {
 }
 
 TEST_F(MainWindowTest, AboutOpensFromTheWordAndItsHighlight) {
-  for (const char* control : {"Label5", "Image9"}) {
+  for (std::string_view control : {form1::Label5, form1::Image9}) {
     Open();
-    Hover("Label5");
+    Hover(form1::Label5);
     Click(control);
     EXPECT_TRUE(program->Flow().IsVisible(core::Form::About)) << control;
     EXPECT_TRUE(Main().isVisible());
@@ -480,7 +483,7 @@ class MainWindowHabitsTest : public MainWindowTest {
  protected:
   void OpenActive(bool compact) {
     Open();
-    if (compact) DoubleClick("Image2");
+    if (compact) DoubleClick(form1::Image2);
     ASSERT_EQ(Main().IsCompact(), compact);
     Main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
@@ -540,14 +543,15 @@ TEST_F(MainWindowHabitsTest, ZoomStepsFromWhereThePageIsAndComesBackToItsOwnSize
 
 TEST_F(MainWindowHabitsTest, BackAndForwardButtonsStepOnceAnywhereOnTheWindowAndMoveNothing) {
   const struct {
-    const char* control;
+    std::string_view control;
     bool compact;
     Qt::MouseButton button;
     const char* call;
   } presses[] = {
-      {"Image2", false, Qt::BackButton, "GoBack"},        {"Image2", false, Qt::ForwardButton, "GoForward"}, {"Label1", false, Qt::BackButton, "GoBack"},
-      {"Image29", false, Qt::ForwardButton, "GoForward"}, {"Image13", false, Qt::BackButton, "GoBack"},      {"Image38", true, Qt::BackButton, "GoBack"},
-      {"Image41", true, Qt::BackButton, "GoBack"},        {"Label1", true, Qt::ForwardButton, "GoForward"},
+      {form1::Image2, false, Qt::BackButton, "GoBack"},  {form1::Image2, false, Qt::ForwardButton, "GoForward"},
+      {form1::Label1, false, Qt::BackButton, "GoBack"},  {form1::Image29, false, Qt::ForwardButton, "GoForward"},
+      {form1::Image13, false, Qt::BackButton, "GoBack"}, {form1::Image38, true, Qt::BackButton, "GoBack"},
+      {form1::Image41, true, Qt::BackButton, "GoBack"},  {form1::Label1, true, Qt::ForwardButton, "GoForward"},
   };
   for (const auto& p : presses) {
     SCOPED_TRACE(std::string(p.control) + (p.button == Qt::BackButton ? " back" : " forward"));
@@ -597,14 +601,14 @@ class MainWindowEndToEndTest : public testing::Test {
   void TearDown() override { program.reset(); }
 
   Form1& Main() { return program->Main(); }
-  QUrl PageUrl() { return static_cast<QWebEngineView*>(Main().Controls().Widget("WebBrowser1"))->url(); }
+  QUrl PageUrl() { return static_cast<QWebEngineView*>(Main().Controls().Widget(form1::WebBrowser1))->url(); }
   // The page has loaded in the browser and the overlay has gone.
   bool Shows(std::string_view path) {
-    return WaitUntil([&] { return PageUrl().path() == Str(path) && !Main().Controls().Visible("Frame1"); });
+    return WaitUntil([&] { return PageUrl().path() == Str(path) && !Main().Controls().Visible(form1::Frame1); });
   }
   std::uint64_t Hits(std::string_view path) { return server.Site().Hits(std::string(path)); }
 
-  QWebEngineView& View() { return *static_cast<QWebEngineView*>(Main().Controls().Widget("WebBrowser1")); }
+  QWebEngineView& View() { return *static_cast<QWebEngineView*>(Main().Controls().Widget(form1::WebBrowser1)); }
   // The widget that takes the page's keys and clicks.
   QWidget& PageWidget() { return *View().focusProxy(); }
 
@@ -643,7 +647,7 @@ platform::WebEngine* MainWindowEndToEndTest::engine = nullptr;
 TEST_F(MainWindowEndToEndTest, TheLobbyLoadsUnderTheOverlayWhichThenGoes) {
   EXPECT_EQ(PageUrl().toString(), server.Url(Str(core::paths::kLobby)));
   EXPECT_EQ(Hits(core::paths::kLobby), 1u);
-  EXPECT_FALSE(Main().Controls().Visible("Frame1"));
+  EXPECT_FALSE(Main().Controls().Visible(form1::Frame1));
 }
 
 TEST_F(MainWindowEndToEndTest, ThePageComesBackEachTimeItsRendererIsKilled) {
@@ -656,19 +660,19 @@ TEST_F(MainWindowEndToEndTest, ThePageComesBackEachTimeItsRendererIsKilled) {
 }
 
 TEST_F(MainWindowEndToEndTest, CategoriesWordsAndHighlightsLoadTheirPages) {
-  Click(Main(), "Image29");
+  Click(Main(), form1::Image29);
   EXPECT_TRUE(Shows("/zvrom/ty02.html"));
-  Click(Main(), "Label3");
+  Click(Main(), form1::Label3);
   EXPECT_TRUE(Shows(core::paths::kSearch));
-  Hover(Main(), "Label4");
-  Click(Main(), "Image8");
+  Hover(Main(), form1::Label4);
+  Click(Main(), form1::Image8);
   EXPECT_TRUE(Shows(core::paths::kFavourites));
   EXPECT_EQ(Hits(core::paths::kFavourites), 1u);
 }
 
 // The overlay gives way to the new page once it is drawn, never to the old page, not even for a frame.
 TEST_F(MainWindowEndToEndTest, TheOverlayGivesWayToTheNewPageNeverToTheOld) {
-  QWidget& overlay = *Main().Controls().Widget("Frame1");
+  QWidget& overlay = *Main().Controls().Widget(form1::Frame1);
   const QColor old(255, 0, 255);
   const auto centre = [&] {
     const QImage drawn = View().grab().toImage();
@@ -676,9 +680,9 @@ TEST_F(MainWindowEndToEndTest, TheOverlayGivesWayToTheNewPageNeverToTheOld) {
   };
   std::optional<QColor> atHide;
   OnEvent spy(overlay, QEvent::Hide, [&] { atHide = centre(); });
-  for (const char* category : {"Image19", "Image29", "Image28"}) {
+  for (std::string_view category : {form1::Image19, form1::Image29, form1::Image28}) {
     SCOPED_TRACE(category);
-    Click(Main(), "Label2");
+    Click(Main(), form1::Label2);
     ASSERT_TRUE(Shows(core::paths::kLobby));
     // The lobby in one colour all over, so that any sight of it shows.
     RunScript(
@@ -693,19 +697,19 @@ TEST_F(MainWindowEndToEndTest, TheOverlayGivesWayToTheNewPageNeverToTheOld) {
 }
 
 TEST_F(MainWindowEndToEndTest, BackRefreshAndForwardActOnThePage) {
-  Click(Main(), "Image43");
+  Click(Main(), form1::Image43);
   ASSERT_TRUE(Shows(core::paths::kLiveTv));
-  Click(Main(), "Image10");
+  Click(Main(), form1::Image10);
   EXPECT_TRUE(Shows(core::paths::kLobby));
-  Click(Main(), "Image12");
+  Click(Main(), form1::Image12);
   EXPECT_TRUE(Shows(core::paths::kLiveTv));
   const auto before = Hits(core::paths::kLiveTv);
-  Click(Main(), "Image11");
+  Click(Main(), form1::Image11);
   EXPECT_TRUE(WaitUntil([&] { return Hits(core::paths::kLiveTv) == before + 1; }));
   EXPECT_TRUE(Shows(core::paths::kLiveTv));
 
   // With nowhere further to go, forward leaves the page as it is.
-  Click(Main(), "Image12");
+  Click(Main(), form1::Image12);
   Settle(300);
   EXPECT_TRUE(Shows(core::paths::kLiveTv));
 }
@@ -714,9 +718,9 @@ TEST_F(MainWindowEndToEndTest, BackRefreshAndForwardActOnThePage) {
 class MainWindowKeysEndToEndTest : public MainWindowEndToEndTest {};
 
 TEST_F(MainWindowKeysEndToEndTest, RefreshAndBackKeysActWhileThePageHasTheKeyboardAndSwallowsKeys) {
-  Click(Main(), "Image43");
+  Click(Main(), form1::Image43);
   ASSERT_TRUE(Shows(core::paths::kLiveTv));
-  Click(Main(), "Label3");
+  Click(Main(), form1::Label3);
   ASSERT_TRUE(Shows(core::paths::kSearch));
   ASSERT_NO_FATAL_FAILURE(GiveThePageTheKeyboardAndSwallowKeys());
 
@@ -736,7 +740,7 @@ TEST_F(MainWindowKeysEndToEndTest, RefreshAndBackKeysActWhileThePageHasTheKeyboa
 }
 
 TEST_F(MainWindowKeysEndToEndTest, ZoomKeysZoomThePage) {
-  Click(Main(), "Label3");
+  Click(Main(), form1::Label3);
   ASSERT_TRUE(Shows(core::paths::kSearch));
   ASSERT_NO_FATAL_FAILURE(GiveThePageTheKeyboardAndSwallowKeys());
   const auto zoom = [&] { return View().page()->zoomFactor(); };
@@ -766,9 +770,9 @@ class SideButtonCounter : public QObject {
 };
 
 TEST_F(MainWindowEndToEndTest, BackAndForwardButtonsOverThePageStepOnceAndNeverReachIt) {
-  Click(Main(), "Image29");
+  Click(Main(), form1::Image29);
   ASSERT_TRUE(Shows("/zvrom/ty02.html"));
-  Click(Main(), "Image43");
+  Click(Main(), form1::Image43);
   ASSERT_TRUE(Shows(core::paths::kLiveTv));
   SideButtonCounter counter;
   PageWidget().installEventFilter(&counter);

@@ -27,6 +27,7 @@
 #include "tests/support/tools/private_folders.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -254,7 +255,7 @@ TEST_F(MainWindowOnX, TheSkinIsDrawnAtTheScreensDensity) {
 
   // The logo and the first navigation word, as drawn, against the same drawn at one pixel per
   // point and scaled up.
-  for (const char* control : {"Image3", "Label2"}) {
+  for (std::string_view control : {form1::Image3, form1::Label2}) {
     const QRect logical = Main().Controls().PixelRect(control);
     const QImage drawn = shot.copy(QRect(logical.topLeft() * Scale(), logical.size() * Scale())).toImage();
     QImage low(Main().size(), QImage::Format_ARGB32);

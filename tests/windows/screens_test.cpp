@@ -17,6 +17,7 @@
 #include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -116,10 +117,10 @@ TEST_F(ScreensTest, TwoScreensEveryWindowIsCentredOnTheScreenItIsOn) {
   for (const auto& place : places) {
     SCOPED_TRACE(place.name);
     Main().move(place.dragTo);
-    DoubleClick("Image2");
+    DoubleClick(form1::Image2);
     ASSERT_TRUE(Main().IsCompact());
     EXPECT_TRUE(Near(Main().geometry(), CentredIn(place.screen, {751, 560}))) << Str(Main().geometry());
-    DoubleClick("Image38");
+    DoubleClick(form1::Image38);
     ASSERT_FALSE(Main().IsCompact());
     EXPECT_TRUE(Near(Main().geometry(), CentredIn(place.screen, {1011, 665}))) << Str(Main().geometry());
   }
@@ -164,14 +165,14 @@ TEST_F(ScreensTest, SmallScreenTheMainWindowKeepsItsTitleBarOnTheScreen) {
   Open();
   EXPECT_EQ(Main().geometry().top(), usable.top()) << "the title bar with its compact, tray and exit buttons on the screen";
   EXPECT_TRUE(Near(Main().geometry(), QRect(CentredIn(usable, {1011, 665}).left(), usable.top(), 1011, 665))) << Str(Main().geometry());
-  EXPECT_TRUE(usable.contains(Main().Controls().PixelRect("Image15").translated(Main().pos()))) << "the exit button";
-  EXPECT_TRUE(usable.contains(Main().Controls().PixelRect("Image14").translated(Main().pos()))) << "minimise to tray";
+  EXPECT_TRUE(usable.contains(Main().Controls().PixelRect(form1::Image15).translated(Main().pos()))) << "the exit button";
+  EXPECT_TRUE(usable.contains(Main().Controls().PixelRect(form1::Image14).translated(Main().pos()))) << "minimise to tray";
 
   // Compact mode fits and is centred; leaving it keeps the title bar on the screen again.
-  DoubleClick("Image2");
+  DoubleClick(form1::Image2);
   ASSERT_TRUE(Main().IsCompact());
   EXPECT_TRUE(Near(Main().geometry(), CentredIn(usable, {751, 560}))) << Str(Main().geometry());
-  DoubleClick("Image38");
+  DoubleClick(form1::Image38);
   ASSERT_FALSE(Main().IsCompact());
   EXPECT_EQ(Main().geometry().top(), usable.top());
 }

@@ -21,6 +21,9 @@
 #include "tests/support/fakes/recording_desktop.h"
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form3_skin.h"
+#include "windows/form4_skin.h"
+#include "windows/form5_skin.h"
 #include "windows/program.h"
 
 // Lets failures show places as numbers rather than bytes.
@@ -35,7 +38,7 @@ using testing_support::WaitUntil;
 
 const QString kRoot = QStringLiteral("http://service.test:8080");
 
-void Click(Skin& skin, const char* control) { QTest::mouseClick(skin.Widget("Form"), Qt::LeftButton, {}, skin.PixelRect(control).center()); }
+void Click(Skin& skin, std::string_view control) { QTest::mouseClick(skin.Widget(kFormSurface), Qt::LeftButton, {}, skin.PixelRect(control).center()); }
 
 // The window manager's view of a window: its _NET_WM_STATE as xprop prints it, or nothing.
 QString WindowManagerState(const QWidget& window) {
@@ -149,15 +152,15 @@ TEST_F(SmallWindowsTest, ShownAgainTheWindowKeepsItsPlace) {
 
 TEST_F(SmallWindowsTest, MenuButtonsDoWhatTheySay) {
   const struct {
-    const char* control;
+    std::string_view control;
     const char* word;
     QStringList desktopCalls;
     std::string visibleAfter;
   } cases[] = {
-      {"Image2", "主页", {"Launch " + kRoot}, "menu"},
-      {"Image3", "还原", {}, "main"},
-      {"Image5", "取消", {}, ""},
-      {"Image4", "关闭", {"QuitNow"}, "menu"},  // the recording desktop does not really quit
+      {form5::Image2, "主页", {"Launch " + kRoot}, "menu"},
+      {form5::Image3, "还原", {}, "main"},
+      {form5::Image5, "取消", {}, ""},
+      {form5::Image4, "关闭", {"QuitNow"}, "menu"},  // the recording desktop does not really quit
   };
   for (const auto& c : cases) {
     program->Flow().MinimizeToTray();
@@ -208,7 +211,7 @@ TEST_F(SmallWindowsTest, AWindowManagersCloseDoesWhatTheWindowsOwnWayOutDoes) {
 TEST_F(SmallWindowsTest, DismissingTheTipWritesTheFlagAndTheTipNeverComesBack) {
   program->Flow().MinimizeToTray();
   ASSERT_EQ(Visible(), "tip");
-  Click(program->TrayTip().Controls(), "Label1");
+  Click(program->TrayTip().Controls(), form4::Label1);
   EXPECT_EQ(desktop.TipFile(), QByteArray("on\r\n"));
   EXPECT_EQ(Visible(), "");
 
@@ -220,11 +223,11 @@ TEST_F(SmallWindowsTest, DismissingTheTipWritesTheFlagAndTheTipNeverComesBack) {
 
 TEST_F(SmallWindowsTest, AboutWordsDoWhatTheySay) {
   const struct {
-    const char* control;
+    std::string_view control;
     QStringList desktopCalls;
     std::string visibleAfter;
   } cases[] = {
-      {"Label4", {"Launch " + kRoot}, "about"}, {"Label5", {}, "main"},  // 确定
+      {form3::Label4, {"Launch " + kRoot}, "about"}, {form3::Label5, {}, "main"},  // 确定
   };
   for (const auto& c : cases) {
     program->Flow().ShowAbout();
@@ -235,7 +238,7 @@ TEST_F(SmallWindowsTest, AboutWordsDoWhatTheySay) {
     Make(kRoot);
   }
   program->Flow().ShowAbout();
-  Click(program->About().Controls(), "Label5");
+  Click(program->About().Controls(), form3::Label5);
   EXPECT_TRUE(WaitUntil([&] { return program->Main().isActiveWindow(); }, 2000)) << "确定 brings the main window forward";
 }
 
@@ -251,17 +254,17 @@ TEST_F(SmallWindowsTest, AboutCentresTheSiteRootBetweenTheMascotsHoweverLong) {
     Make(c.root);
     program->Flow().ShowAbout();
     auto& about = program->About().Controls();
-    const QRect panel = about.PixelRect("Image1"), address = about.PixelRect("Label4");
+    const QRect panel = about.PixelRect(form3::Image1), address = about.PixelRect(form3::Label4);
     const std::string label = c.root.toStdString();
-    EXPECT_EQ(about.Text("Label4") == c.root, c.whole) << label << ": " << about.Text("Label4").toStdString();
-    EXPECT_TRUE(about.Text("Label4").startsWith(QStringLiteral("http"))) << label;
+    EXPECT_EQ(about.Text(form3::Label4) == c.root, c.whole) << label << ": " << about.Text(form3::Label4).toStdString();
+    EXPECT_TRUE(about.Text(form3::Label4).startsWith(QStringLiteral("http"))) << label;
     // The mascots take the panel's lower corners, 80 pixels in from either side.
     EXPECT_GE(address.left(), 80) << label;
     EXPECT_LE(address.right(), panel.right() - 80) << label;
     EXPECT_LE(std::abs(address.left() - (panel.right() - address.right())), 1) << label << ": centred";
     EXPECT_EQ(address.top(), 104) << label;
 
-    Click(about, "Label4");
+    Click(about, form3::Label4);
     EXPECT_EQ(desktop.calls, QStringList{"Launch " + c.root}) << label << ": the whole address, however it is shown";
   }
 }
@@ -269,25 +272,27 @@ TEST_F(SmallWindowsTest, AboutCentresTheSiteRootBetweenTheMascotsHoweverLong) {
 TEST_F(SmallWindowsTest, AboutWordsLieOnThePanel) {
   program->Flow().ShowAbout();
   auto& about = program->About().Controls();
-  const QRect panel = about.PixelRect("Image1");
+  const QRect panel = about.PixelRect(form3::Image1);
   EXPECT_EQ(panel, program->About().rect());
-  for (const char* label : {"Label1", "Label2", "Label3", "Label4", "Label5"}) EXPECT_TRUE(panel.contains(about.PixelRect(label))) << label;
+  for (std::string_view label : {form3::Label1, form3::Label2, form3::Label3, form3::Label4, form3::Label5})
+    EXPECT_TRUE(panel.contains(about.PixelRect(label))) << label;
 }
 
 TEST_F(SmallWindowsTest, WordsAndButtonsThatActShowTheHand) {
   const SmallWindow &menu = kWindows[0], &tip = kWindows[1], &about = kWindows[2];
   const struct {
     const SmallWindow& window;
-    const char* control;
+    std::string_view control;
     bool hand;
   } cases[] = {
-      {menu, "Image2", true}, {menu, "Image3", true},  {menu, "Image4", true},  {menu, "Image5", true},   {menu, "Image1", false},  {tip, "Label1", true},
-      {tip, "Image1", false}, {about, "Label4", true}, {about, "Label5", true}, {about, "Label3", false}, {about, "Image1", false},
+      {menu, form5::Image2, true},  {menu, form5::Image3, true},   {menu, form5::Image4, true},   {menu, form5::Image5, true},
+      {menu, form5::Image1, false}, {tip, form4::Label1, true},    {tip, form4::Image1, false},   {about, form3::Label4, true},
+      {about, form3::Label5, true}, {about, form3::Label3, false}, {about, form3::Image1, false},
   };
   for (const auto& w : kWindows) w.open(*program);
   for (const auto& c : cases) {
     Skin& skin = c.window.skin(*program);
-    QWidget* surface = skin.Widget("Form");
+    QWidget* surface = skin.Widget(kFormSurface);
     const QPoint at = skin.PixelRect(c.control).topLeft() + QPoint(2, 2);
     QMouseEvent move(QEvent::MouseMove, at, surface->mapToGlobal(at), Qt::NoButton, Qt::NoButton, {});
     QApplication::sendEvent(surface, &move);

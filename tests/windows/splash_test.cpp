@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/page_table.h"
+#include "core/tray_message.h"
 #include "platform/engine/download_saver.h"
 #include "platform/engine/web_engine.h"
 #include "platform/engine/web_engine_browser.h"
@@ -17,6 +18,8 @@
 #include "tests/support/tools/qt_printers.h"
 #include "tests/support/tools/renderer.h"
 #include "tests/support/tools/wait.h"
+#include "windows/form1_skin.h"
+#include "windows/form2_skin.h"
 #include "windows/program.h"
 
 namespace zolvue::windows {
@@ -34,12 +37,12 @@ using testing_support::WaitUntil;
 const QString kRoot = QStringLiteral("http://service.test:8080");
 // The first run's note; every test here starts with an empty application directory.
 const QString kUsageTip = QStringLiteral(u"提示：播放影片时，双击播放窗口全屏播放！");
-constexpr const char* kActionLabels[] = {"Label2", "Label3", "Label4", "Label5"};
+constexpr std::string_view kActionLabels[] = {form2::Label2, form2::Label3, form2::Label4, form2::Label5};
 
 // Which action labels are visible, as a string such as "Label2 Label3".
 std::string VisibleActions(const Skin& skin) {
   std::string visible;
-  for (const char* label : kActionLabels) {
+  for (std::string_view label : kActionLabels) {
     if (!skin.Visible(label)) continue;
     if (!visible.empty()) visible += ' ';
     visible += label;
@@ -47,8 +50,8 @@ std::string VisibleActions(const Skin& skin) {
   return visible;
 }
 
-void ClickAt(Skin& skin, QPoint formPixel) { QTest::mouseClick(skin.Widget("Form"), Qt::LeftButton, {}, formPixel); }
-void Click(Skin& skin, const char* control) { ClickAt(skin, skin.PixelRect(control).center()); }
+void ClickAt(Skin& skin, QPoint formPixel) { QTest::mouseClick(skin.Widget(kFormSurface), Qt::LeftButton, {}, formPixel); }
+void Click(Skin& skin, std::string_view control) { ClickAt(skin, skin.PixelRect(control).center()); }
 
 // The splash with recording stand-ins: the test completes the pages itself.
 class SplashTest : public testing::Test {
@@ -58,8 +61,8 @@ class SplashTest : public testing::Test {
     program->Start();
   }
   Skin& Controls() { return program->Splash().Controls(); }
-  FakeBrowser& Browser(const char* name) { return static_cast<FakeBrowser&>(Controls().BrowserControl(name)); }
-  FakeBrowser& VersionBrowser() { return Browser("WebBrowser1"); }
+  FakeBrowser& Browser(std::string_view name) { return static_cast<FakeBrowser&>(Controls().BrowserControl(name)); }
+  FakeBrowser& VersionBrowser() { return Browser(form2::WebBrowser1); }
   void CompleteVersionPage(std::optional<std::string> markup) { VersionBrowser().Complete(std::move(markup)); }
   bool MainOpened() { return program->Main().isVisible() && !program->Splash().isVisible(); }
 
@@ -76,10 +79,10 @@ TEST_F(SplashTest, LoadCentresThePictureAndRequestsBothPagesOnce) {
   EXPECT_EQ(splash.size(), QSize(400, 160));
   EXPECT_EQ(splash.pos(), QPoint(312, 304)) << "centred on the 1024 x 768 screen";
   EXPECT_EQ(VersionBrowser().calls, QStringList{"Navigate " + kRoot + "/zvpcs.asp"});
-  EXPECT_EQ(Browser("WebBrowser2").calls, QStringList{"Navigate " + kRoot + "/zvtj.html"});
-  EXPECT_TRUE(VersionBrowser().downloadsRefused && Browser("WebBrowser2").downloadsRefused) << "the user sees neither page";
-  EXPECT_FALSE(static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1")).downloadsRefused);
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接中..."));
+  EXPECT_EQ(Browser(form2::WebBrowser2).calls, QStringList{"Navigate " + kRoot + "/zvtj.html"});
+  EXPECT_TRUE(VersionBrowser().downloadsRefused && Browser(form2::WebBrowser2).downloadsRefused) << "the user sees neither page";
+  EXPECT_FALSE(static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl(form1::WebBrowser1)).downloadsRefused);
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接中..."));
   EXPECT_EQ(VisibleActions(Controls()), "");
   EXPECT_FALSE(program->Main().isVisible());
 }
@@ -105,7 +108,7 @@ TEST_F(SplashTest, TheLobbyLoadsDuringTheCheckAndIsAskedForAgainOnlyIfItFailed) 
   for (const bool failed : {false, true}) {
     SCOPED_TRACE(failed ? "failed" : "loaded");
     Start();
-    auto& main = static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1"));
+    auto& main = static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl(form1::WebBrowser1));
     ASSERT_TRUE(WaitUntil([&] { return main.calls == QStringList{lobby}; })) << main.calls.join(u',').toStdString();
     EXPECT_FALSE(program->Main().isVisible());
     main.Complete(failed ? std::nullopt : std::optional<std::string>("<HTML>"));
@@ -135,7 +138,7 @@ TEST_F(SplashTest, VerdictDecidesWhatTheSplashOffers) {
     if (c.status.isEmpty()) {
       EXPECT_TRUE(MainOpened()) << c.name;
     } else {
-      EXPECT_EQ(Controls().Text("Label1"), c.status) << c.name;
+      EXPECT_EQ(Controls().Text(form2::Label1), c.status) << c.name;
       EXPECT_TRUE(program->Splash().isVisible()) << c.name;
       EXPECT_FALSE(program->Main().isVisible()) << c.name;
     }
@@ -163,7 +166,7 @@ TEST_F(SplashTest, OnlyAnAnswerFromTheServiceItselfCounts) {
   for (const auto& c : cases) {
     Start();
     VersionBrowser().Complete("<HTML><HEAD><TITLE>qorvav12</TITLE>", c.redirectedTo);
-    EXPECT_EQ(Controls().Text("Label1"), c.status) << c.redirectedTo.value_or("not redirected").toStdString();
+    EXPECT_EQ(Controls().Text(form2::Label1), c.status) << c.redirectedTo.value_or("not redirected").toStdString();
     program.reset();
   }
 }
@@ -172,19 +175,19 @@ TEST_F(SplashTest, ARendererThatDiesDuringTheCheckCountsAsUnreachable) {
   const struct {
     const char* name;
     const char* completedFirst;  // the version page's markup before the death; null: still checking
-    const char* browser;
+    std::string_view browser;
     QString status;
     std::string actions;
   } cases[] = {
-      {"during the check", nullptr, "WebBrowser1", QStringLiteral("服务器连接失败"), "Label2 Label3"},
-      {"once the update is offered", "<HTML><HEAD><TITLE>qorvav12</TITLE>", "WebBrowser1", QStringLiteral("发现有更新"), "Label4 Label5"},
-      {"the statistics page's", nullptr, "WebBrowser2", QStringLiteral("服务器连接中..."), ""},
+      {"during the check", nullptr, form2::WebBrowser1, QStringLiteral("服务器连接失败"), "Label2 Label3"},
+      {"once the update is offered", "<HTML><HEAD><TITLE>qorvav12</TITLE>", form2::WebBrowser1, QStringLiteral("发现有更新"), "Label4 Label5"},
+      {"the statistics page's", nullptr, form2::WebBrowser2, QStringLiteral("服务器连接中..."), ""},
   };
   for (const auto& c : cases) {
     Start();
     if (c.completedFirst) CompleteVersionPage(c.completedFirst);
     Browser(c.browser).KillRenderer();
-    EXPECT_EQ(Controls().Text("Label1"), c.status) << c.name;
+    EXPECT_EQ(Controls().Text(form2::Label1), c.status) << c.name;
     EXPECT_EQ(VisibleActions(Controls()), c.actions) << c.name;
     EXPECT_FALSE(program->Main().isVisible()) << c.name;
     program.reset();
@@ -201,22 +204,22 @@ TEST_F(SplashTest, ARendererThatDiesDuringTheCheckCountsAsUnreachable) {
 TEST_F(SplashTest, RetryChecksAgainAndLabelsStayShown) {
   Start();
   CompleteVersionPage(std::nullopt);
-  Click(Controls(), "Label2");
+  Click(Controls(), form2::Label2);
   EXPECT_EQ(VersionBrowser().calls, (QStringList{"Navigate " + kRoot + "/zvpcs.asp", "Navigate " + kRoot + "/zvpcs.asp"}));
-  EXPECT_EQ(Browser("WebBrowser2").calls.size(), 1) << "the statistics page is requested once per start";
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << "nothing else changes on retry";
+  EXPECT_EQ(Browser(form2::WebBrowser2).calls.size(), 1) << "the statistics page is requested once per start";
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接失败")) << "nothing else changes on retry";
 
   CompleteVersionPage("<HTML><HEAD><TITLE>qorvav12</TITLE>");
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3 Label4 Label5");
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("发现有更新"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("发现有更新"));
 
   // Where the words overlap, the update offer lies in front of retry and close.
-  const QRect update = Controls().PixelRect("Label4"), close = Controls().PixelRect("Label3");
-  const QRect dontUpdate = Controls().PixelRect("Label5"), retry = Controls().PixelRect("Label2");
+  const QRect update = Controls().PixelRect(form2::Label4), close = Controls().PixelRect(form2::Label3);
+  const QRect dontUpdate = Controls().PixelRect(form2::Label5), retry = Controls().PixelRect(form2::Label2);
   ASSERT_TRUE(update.intersects(close));
   ASSERT_TRUE(dontUpdate.intersects(retry));
-  EXPECT_EQ(Controls().ControlAt(update.intersected(close).center()), "Label4");
-  EXPECT_EQ(Controls().ControlAt(dontUpdate.intersected(retry).center()), "Label5");
+  EXPECT_EQ(Controls().ControlAt(update.intersected(close).center()), form2::Label4);
+  EXPECT_EQ(Controls().ControlAt(dontUpdate.intersected(retry).center()), form2::Label5);
 
   ClickAt(Controls(), dontUpdate.intersected(retry).center());
   EXPECT_TRUE(MainOpened());
@@ -228,32 +231,32 @@ TEST_F(SplashTest, AProxyThatFailedIsNamedClearOfTheActionWords) {
   Start();
   VersionBrowser().proxyFailure = QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080");
   CompleteVersionPage(std::nullopt);
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral(u"代理服务器连接失败：127.0.0.1:1080"));
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
-  for (const char* action : {"Label2", "Label3"}) {
-    EXPECT_FALSE(Controls().PixelRect("Label1").intersects(Controls().PixelRect(action))) << action;
+  for (std::string_view action : {form2::Label2, form2::Label3}) {
+    EXPECT_FALSE(Controls().PixelRect(form2::Label1).intersects(Controls().PixelRect(action))) << action;
     EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(action).center()), action);
   }
 
   VersionBrowser().proxyFailure.clear();
-  Click(Controls(), "Label2");
+  Click(Controls(), form2::Label2);
   CompleteVersionPage(std::nullopt);
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败")) << "the service's own failure names no proxy";
-  Click(Controls(), "Label2");
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接失败")) << "the service's own failure names no proxy";
+  Click(Controls(), form2::Label2);
   CompleteVersionPage("<HTML><HEAD><TITLE>qorvav11</TITLE>");
   EXPECT_TRUE(MainOpened());
 }
 
 TEST_F(SplashTest, ActionWordsDoWhatTheySay) {
   const struct {
-    const char* label;
+    std::string_view label;
     std::optional<std::string> markup;
     QStringList desktopCalls;
     bool mainOpens;
   } cases[] = {
-      {"Label3", std::nullopt, {"QuitNow"}, false},
-      {"Label4", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Launch " + kRoot + "/zvdl.html", "QuitNow"}, false},
-      {"Label5", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"}, true},
+      {form2::Label3, std::nullopt, {"QuitNow"}, false},
+      {form2::Label4, "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Launch " + kRoot + "/zvdl.html", "QuitNow"}, false},
+      {form2::Label5, "<HTML><HEAD><TITLE>qorvav12</TITLE>", {"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"}, true},
   };
   for (const auto& c : cases) {
     desktop.calls.clear();
@@ -272,11 +275,11 @@ TEST_F(SplashTest, TheOpenedMainWindowTakesTrayEventsThroughItsOwnSurface) {
   ASSERT_TRUE(MainOpened());
   EXPECT_EQ(desktop.calls, (QStringList{"Caption Zolvue", "Note " + kUsageTip, "AddTrayIcon"})) << "the icon comes last in the load";
   program->Main().hide();
-  for (const int ignored : {512, 513, 515, 516}) {
+  for (const int ignored : {512, 513, core::kTrayLeftDoubleClick, 516}) {
     desktop.TrayEvent(ignored);
     EXPECT_FALSE(program->Main().isVisible()) << ignored;
   }
-  desktop.TrayEvent(514);
+  desktop.TrayEvent(core::kTrayLeftButtonUp);
   EXPECT_TRUE(program->Main().isVisible());
 }
 
@@ -284,21 +287,21 @@ TEST_F(SplashTest, TheSplashLetsGoOfItsPagesOnceTheMainWindowIsOpen) {
   const struct {
     const char* name;
     std::optional<std::string> markup;
-    const char* click;  // a word clicked after the verdict, or null
+    std::string_view click;  // a word clicked after the verdict, or none
     bool released;
   } cases[] = {
-      {"current", "<HTML><HEAD><TITLE>qorvav11</TITLE>", nullptr, true},
-      {"update declined", "<HTML><HEAD><TITLE>qorvav12</TITLE>", "Label5", true},
-      {"update offered", "<HTML><HEAD><TITLE>qorvav12</TITLE>", nullptr, false},
-      {"unreachable", std::nullopt, nullptr, false},
+      {"current", "<HTML><HEAD><TITLE>qorvav11</TITLE>", {}, true},
+      {"update declined", "<HTML><HEAD><TITLE>qorvav12</TITLE>", form2::Label5, true},
+      {"update offered", "<HTML><HEAD><TITLE>qorvav12</TITLE>", {}, false},
+      {"unreachable", std::nullopt, {}, false},
   };
   for (const auto& c : cases) {
     Start();
     CompleteVersionPage(c.markup);
-    if (c.click) Click(Controls(), c.click);
-    for (const char* browser : {"WebBrowser1", "WebBrowser2"})
+    if (!c.click.empty()) Click(Controls(), c.click);
+    for (std::string_view browser : {form2::WebBrowser1, form2::WebBrowser2})
       EXPECT_EQ(Browser(browser).calls.contains(QStringLiteral("Release")), c.released) << c.name << " " << browser;
-    EXPECT_FALSE(static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl("WebBrowser1")).calls.contains(QStringLiteral("Release")));
+    EXPECT_FALSE(static_cast<FakeBrowser&>(program->Main().Controls().BrowserControl(form1::WebBrowser1)).calls.contains(QStringLiteral("Release")));
     program.reset();
   }
 }
@@ -311,8 +314,8 @@ TEST_F(SplashTest, ClosingTheSplashFromTheWindowManagerEndsTheProgram) {
 
 TEST_F(SplashTest, HiddenWordsCannotBeClicked) {
   Start();
-  for (const char* label : kActionLabels) {
-    EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(label).center()), "Image1") << label;
+  for (std::string_view label : kActionLabels) {
+    EXPECT_EQ(Controls().ControlAt(Controls().PixelRect(label).center()), form2::Image1) << label;
     Click(Controls(), label);
   }
   EXPECT_EQ(VersionBrowser().calls.size(), 1);
@@ -322,17 +325,17 @@ TEST_F(SplashTest, HiddenWordsCannotBeClicked) {
 
 TEST_F(SplashTest, AVersionPageThatNeverCompletesCountsAsUnreachable) {
   Start(300ms);
-  ASSERT_TRUE(WaitUntil([&] { return Controls().Visible("Label2"); }, 5000));
+  ASSERT_TRUE(WaitUntil([&] { return Controls().Visible(form2::Label2); }, 5000));
   EXPECT_EQ(VersionBrowser().calls.last(), QStringLiteral("Stop"));
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接失败"));
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
 
   // A retry gets its own full time, and an answer in time cancels the timer.
-  Click(Controls(), "Label2");
+  Click(Controls(), form2::Label2);
   CompleteVersionPage("<HTML><HEAD><TITLE>qorvav12</TITLE>");
   Settle(500);
   EXPECT_EQ(VersionBrowser().calls.count(QStringLiteral("Stop")), 1);
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("发现有更新"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("发现有更新"));
 }
 
 // The splash against the demo service, through the real browser engine.
@@ -346,8 +349,8 @@ class SplashEndToEndTest : public testing::Test {
     program->Start();
   }
   Skin& Controls() { return program->Splash().Controls(); }
-  bool Failed() { return Controls().Visible("Label2") && Controls().Visible("Label3"); }
-  bool UpdateOffered() { return Controls().Visible("Label4") && Controls().Visible("Label5"); }
+  bool Failed() { return Controls().Visible(form2::Label2) && Controls().Visible(form2::Label3); }
+  bool UpdateOffered() { return Controls().Visible(form2::Label4) && Controls().Visible(form2::Label5); }
   bool MainOpened() { return program->Main().isVisible() && !program->Splash().isVisible(); }
 
   void TearDown() override { program.reset(); }
@@ -377,14 +380,14 @@ TEST_F(SplashEndToEndTest, UpToDateOpensTheMainWindowOnTheLobby) {
 TEST_F(SplashEndToEndTest, TheSplashPagesAreDrawnNowhereAndGoOnceTheMainWindowIsOpen) {
   DemoServer server(demo::VersionState::Current);
   Start(server);
-  auto page = [&](const char* browser) { return static_cast<platform::WebEngineBrowser&>(Controls().BrowserControl(browser)).Page(); };
-  for (const char* browser : {"WebBrowser1", "WebBrowser2"}) {
+  auto page = [&](std::string_view browser) { return static_cast<platform::WebEngineBrowser&>(Controls().BrowserControl(browser)).Page(); };
+  for (std::string_view browser : {form2::WebBrowser1, form2::WebBrowser2}) {
     EXPECT_EQ(Controls().BrowserControl(browser).View(), nullptr) << browser;
     EXPECT_NE(page(browser), nullptr) << browser;
   }
-  EXPECT_NE(program->Main().Controls().BrowserControl("WebBrowser1").View(), nullptr);
+  EXPECT_NE(program->Main().Controls().BrowserControl(form1::WebBrowser1).View(), nullptr);
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
-  EXPECT_TRUE(WaitUntil([&] { return page("WebBrowser1") == nullptr && page("WebBrowser2") == nullptr; }));
+  EXPECT_TRUE(WaitUntil([&] { return page(form2::WebBrowser1) == nullptr && page(form2::WebBrowser2) == nullptr; }));
   EXPECT_EQ(server.Site().Hits("/zvtj.html"), 1u);
 }
 
@@ -392,8 +395,8 @@ TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownload
   DemoServer server(demo::VersionState::Other);
   Start(server);
   ASSERT_TRUE(WaitUntil([&] { return UpdateOffered(); }));
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("发现有更新"));
-  Click(Controls(), "Label4");
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("发现有更新"));
+  Click(Controls(), form2::Label4);
   EXPECT_EQ(desktop.calls, (QStringList{"Launch " + server.Url("/zvdl.html"), "QuitNow"}));
   EXPECT_FALSE(program->Main().isVisible());
   EXPECT_EQ(server.Site().Hits("/zvtj.html"), 1u);
@@ -402,16 +405,16 @@ TEST_F(SplashEndToEndTest, AnotherVersionOffersTheUpdateWhichLaunchesTheDownload
 TEST_F(SplashEndToEndTest, ARendererKilledDuringTheCheckEndsItInFailureAtOnce) {
   DemoServer server(demo::VersionState::Hang);
   Start(server, 10min);
-  QWebEnginePage& page = *static_cast<platform::WebEngineBrowser&>(Controls().BrowserControl("WebBrowser1")).Page();
+  QWebEnginePage& page = *static_cast<platform::WebEngineBrowser&>(Controls().BrowserControl(form2::WebBrowser1)).Page();
   // The held page's start is in the renderer: the check is under way.
   ASSERT_TRUE(WaitUntil([&] { return page.title() == QStringLiteral("qorvav11"); }));
   ASSERT_TRUE(testing_support::KillRenderer(page));
   ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 20000)) << "long before the wait runs out";
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接失败"));
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
 
   server.Site().SetVersionState(demo::VersionState::Current);
-  Click(Controls(), "Label2");
+  Click(Controls(), form2::Label2);
   EXPECT_TRUE(WaitUntil([&] { return MainOpened(); }));
 }
 
@@ -446,7 +449,7 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
     memory.emplace();
   }
   ASSERT_TRUE(WaitUntil([&] { return Failed(); }, 60000));
-  EXPECT_EQ(Controls().Text("Label1"), QStringLiteral("服务器连接失败"));
+  EXPECT_EQ(Controls().Text(form2::Label1), QStringLiteral("服务器连接失败"));
   EXPECT_EQ(VisibleActions(Controls()), "Label2 Label3");
   EXPECT_TRUE(program->Splash().isVisible());
   EXPECT_FALSE(program->Main().isVisible());
@@ -461,7 +464,7 @@ TEST_P(SplashBadVersionPageEndToEndTest, EndsInFailureAndARetryOnceTheServiceIsB
     server.Restart();
   else
     server.Site().SetVersionState(demo::VersionState::Current);
-  Click(Controls(), "Label2");
+  Click(Controls(), form2::Label2);
   ASSERT_TRUE(WaitUntil([&] { return MainOpened(); }));
   EXPECT_EQ(server.Site().Hits("/zvtj.html"), page.setting == BadVersionPage::ServiceStopped ? 0u : 1u)
       << "the statistics page is asked for once per start, not on retry";

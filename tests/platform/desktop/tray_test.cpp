@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/tray_message.h"
 #include "platform/desktop/qt_desktop.h"
 #include "tests/platform/desktop/on_x.h"
 
@@ -36,8 +37,11 @@ TEST(TrayMouseMessage, MapsEveryActivationToItsMouseMessage) {
     int message;
   };
   const Case cases[] = {
-      {QSystemTrayIcon::Trigger, 514},     {QSystemTrayIcon::Context, 517}, {QSystemTrayIcon::DoubleClick, 515},
-      {QSystemTrayIcon::MiddleClick, 520}, {QSystemTrayIcon::Unknown, 0},
+      {QSystemTrayIcon::Trigger, core::kTrayLeftButtonUp},
+      {QSystemTrayIcon::Context, core::kTrayRightButtonUp},
+      {QSystemTrayIcon::DoubleClick, core::kTrayLeftDoubleClick},
+      {QSystemTrayIcon::MiddleClick, core::kTrayMiddleButtonUp},
+      {QSystemTrayIcon::Unknown, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.reason));
@@ -75,7 +79,8 @@ TEST(TrayIcon, ActivationsBecomeFormMouseMoves) {
        {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::DoubleClick, QSystemTrayIcon::MiddleClick, QSystemTrayIcon::Unknown}) {
     emit icon->activated(reason);
   }
-  EXPECT_EQ(events, (std::vector<float>{514 * 15.0f, 517 * 15.0f, 515 * 15.0f, 520 * 15.0f}));
+  EXPECT_EQ(events, (std::vector<float>{core::TrayMessageTwips(core::kTrayLeftButtonUp), core::TrayMessageTwips(core::kTrayRightButtonUp),
+                                        core::TrayMessageTwips(core::kTrayLeftDoubleClick), core::TrayMessageTwips(core::kTrayMiddleButtonUp)}));
   EXPECT_TRUE(lateEvents.empty());
 }
 
@@ -297,14 +302,14 @@ TEST_F(TrayIconOnX, ShowsOneIconWithTheTooltipAndReportsClicks) {
     std::vector<float> expected;
   };
   const Click clicks[] = {
-      {"left", Qt::LeftButton, {QStringLiteral("1")}, 1, {514 * 15.0f}},
-      {"right", Qt::RightButton, {QStringLiteral("3")}, 1, {517 * 15.0f}},
-      {"middle", Qt::MiddleButton, {QStringLiteral("2")}, 1, {520 * 15.0f}},
+      {"left", Qt::LeftButton, {QStringLiteral("1")}, 1, {core::TrayMessageTwips(core::kTrayLeftButtonUp)}},
+      {"right", Qt::RightButton, {QStringLiteral("3")}, 1, {core::TrayMessageTwips(core::kTrayRightButtonUp)}},
+      {"middle", Qt::MiddleButton, {QStringLiteral("2")}, 1, {core::TrayMessageTwips(core::kTrayMiddleButtonUp)}},
       {"double",
        Qt::LeftButton,
        {QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
        2,
-       {514 * 15.0f, 515 * 15.0f}},
+       {core::TrayMessageTwips(core::kTrayLeftButtonUp), core::TrayMessageTwips(core::kTrayLeftDoubleClick)}},
   };
   for (const Click& c : clicks) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "tests/support/fakes/recording_desktop.h"
 
+#include "core/tray_message.h"
 #include "platform/desktop/taskbar.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ bool RecordingDesktop::AskYesNo(QWidget*, const QString& text) {
 }
 
 void RecordingDesktop::TrayEvent(int mouseMessage) const {
-  if (tray) tray(static_cast<float>(mouseMessage) * 15.0f);
+  if (tray) tray(core::TrayMessageTwips(mouseMessage));
 }
 
 namespace {
