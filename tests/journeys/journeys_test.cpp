@@ -33,6 +33,7 @@
 
 #include "demo_site.h"
 #include "pages.h"
+#include "paths.h"
 #include "tests/journeys/desk.h"
 #include "tests/support/sessions/session_bus.h"
 #include "tests/support/sessions/x_session.h"
@@ -887,6 +888,8 @@ TEST_F(Journey, ARestartOnADiskTheUsersFilesFilledShowsTheLobbyLoggedIn) {
       res.set_content("<html><body style=\"background: white\">大厅</body></html>", "text/html");
     });
     pages.Get("/store.html", [](const httplib::Request&, httplib::Response& res) { res.set_content(*demo::pages::Hostile("storage"), "text/html"); });
+    // The page's script is one of the demo's static files.
+    pages.set_mount_point(std::string(demo::paths::kStaticPrefix), demo::DemoSite::DefaultRoot().string());
   });
   ASSERT_TRUE(service.Serving());
 
