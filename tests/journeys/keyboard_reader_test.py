@@ -13,7 +13,6 @@ Exits 77 (skipped) where Debian's at-spi2-core, python3-pyatspi or xdotool is mi
 usage: keyboard_reader_test.py PROGRAM DEMO
 """
 import os
-import shutil
 import socket
 import subprocess
 import sys
@@ -22,7 +21,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "sessions"))
-from reader_desk import LAUNCHER, SKIP, clean_up, first_line, have_gi, load_pyatspi, start_desk, wait_for  # noqa: E402
+from reader_desk import SKIP, clean_up, first_line, journey_arguments, load_pyatspi, start_desk, wait_for  # noqa: E402
 
 TITLE_BAR = ["返回大厅", "搜索电影", "我的收藏", "关于程序", "后退", "刷新", "简洁模式", "前进", "最小化到系统托盘", "退出"]
 
@@ -76,16 +75,10 @@ def focused_name(app):
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    program, demo = sys.argv[1:]
-    if not os.path.exists(LAUNCHER) or not shutil.which("xdotool"):
-        print("skipped: at-spi2-core or xdotool is not installed")
-        return SKIP
-    if not have_gi():
-        print("skipped: python3-gi is not installed")
-        return SKIP
+    arguments = journey_arguments(__doc__, tools=["xdotool"])
+    if isinstance(arguments, int):
+        return arguments
+    program, demo = arguments
 
     root = tempfile.mkdtemp(prefix="zolvue-keyboard-reader-")
     started = []

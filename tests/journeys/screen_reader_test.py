@@ -15,7 +15,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "sessions"))
-from reader_desk import LAUNCHER, SKIP, clean_up, first_line, have_gi, load_pyatspi, start_desk, wait_for  # noqa: E402
+from reader_desk import SKIP, clean_up, first_line, journey_arguments, load_pyatspi, start_desk, wait_for  # noqa: E402
 
 # The title bar and the category bar as a screen reader should find them: (role, name).
 EXPECTED = {("link", word) for word in (
@@ -25,16 +25,10 @@ EXPECTED = {("link", word) for word in (
 
 
 def main():
-    if len(sys.argv) != 3:
-        print(__doc__)
-        return 2
-    program, demo = sys.argv[1:]
-    if not os.path.exists(LAUNCHER):
-        print("skipped: at-spi2-core is not installed")
-        return SKIP
-    if not have_gi():
-        print("skipped: python3-gi is not installed")
-        return SKIP
+    arguments = journey_arguments(__doc__)
+    if isinstance(arguments, int):
+        return arguments
+    program, demo = arguments
 
     root = tempfile.mkdtemp(prefix="zolvue-screen-reader-")
     started = []

@@ -43,6 +43,22 @@ def have_gi():
     return importlib.util.find_spec("gi") is not None
 
 
+def journey_arguments(usage, tools=()):
+    """(program, demo) from the command line; or the exit code, once said why, when the command
+    line is wrong (2) or something the journey needs is missing (SKIP): at-spi2-core, python3-gi or
+    one of `tools`."""
+    if len(sys.argv) != 3:
+        print(usage)
+        return 2
+    missing = [name for name in tools if not shutil.which(name)] + ([] if os.path.exists(LAUNCHER) else ["at-spi2-core"])
+    if not have_gi():
+        missing.append("python3-gi")
+    if missing:
+        print("skipped:", ", ".join(missing), "not installed")
+        return SKIP
+    return sys.argv[1], sys.argv[2]
+
+
 def load_pyatspi():
     """pyatspi, with GLib loaded for pump(); None where python3-pyatspi is missing. Call it once
     the environment names the private buses."""
